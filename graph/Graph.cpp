@@ -1,0 +1,157 @@
+// Store, small operations, Euclidean length, TSP coordinate reader and the
+// undirected LEMON view.
+#include "Graph.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+bool C_node::test_neighbour(int a) const {
+  for (const C_link* l : incident_links)
+    if (l->return_other_extrem(num) == a) return true;
+  return false;
+}
+
+bool C_node::test_successor(int a) const { return test_neighbour(a); }
+
+C_Graph::~C_Graph() {
+  // The id map and the views release themselves; the links are owned through
+  // `links` only, the nodes' lists merely point at them.
+  lemon_id_to_index.clear();
+  for (C_link* l : links) delete l;
+  links.clear();
+}
+
+float C_Graph::lengthTSP(int i, int j) const {
+  const float dx = nodes[i].x - nodes[j].x;
+  const float dy = nodes[i].y - nodes[j].y;
+  const double s = static_cast<double>(dy) * dy + static_cast<double>(dx) * dx;
+  return static_cast<float>(std::sqrt(s));
+}
+
+void C_Graph::construct_Undirected_Lemon_Graph() {
+  if (node_count <= 0) return;
+  std::size_t entries = 0;
+  for (int i = 0; i < node_count; ++i) entries += nodes[i].incident_links.size();
+  // Reserving avoids repeated regrowth of LEMON's arc table on big graphs.
+  const std::size_t edges = static_cast<std::size_t>(undirected_view.maxEdgeId() + 1) + entries;
+  if (edges <= static_cast<std::size_t>(INT_MAX / 2)) {
+    undirected_view.reserveNode(undirected_view.maxNodeId() + 1 + node_count);
+    undirected_view.reserveEdge(static_cast<int>(edges));
+  }
+  for (int i = 0; i < node_count; ++i) {
+    const lemon::ListGraph::Node v = undirected_view.addNode();
+    const int id = undirected_view.id(v);
+    nodes[i].undirected_id = id;
+    lemon_id_to_index[id] = i;
+  }
+  for (int i = 0; i < node_count; ++i) {
+    const lemon::ListGraph::Node u = undirected_view.nodeFromId(nodes[i].undirected_id);
+    for (C_link* l : nodes[i].incident_links) {
+      const int o = l->return_other_extrem(i);
+      const lemon::ListGraph::Node v = undirected_view.nodeFromId(nodes[o].undirected_id);
+      l->edge_id = undirected_view.id(undirected_view.addEdge(u, v));
+    }
+  }
+}
+
+namespace {
+
+// Reads words until one equals `keyword` exactly; false at end of input.
+bool skip_to_word(std::istream& in, const char* keyword) {
+  std::string w;
+  while (in >> w)
+    if (w == keyword) return true;
+  return false;
+}
+
+// The count written glued into one word: an optional sign, then digits; what
+// follows the digits is ignored. False when the word does not start so or the
+// number does not fit an int.
+bool leading_int(const std::string& w, int& value) {
+  std::size_t k = 0;
+  if (k < w.size() && (w[k] == '+' || w[k] == '-')) ++k;
+  if (k >= w.size() || !std::isdigit(static_cast<unsigned char>(w[k]))) return false;
+  errno = 0;
+  const long long v = std::strtoll(w.c_str(), nullptr, 10);
+  if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+bool fail(std::string* error, const std::string& why) {
+  if (error) *error = why;
+  return false;
+}
+
+}  // namespace
+
+bool C_Graph::read_undirected_complete_TSP(std::istream& in, std::string* error) {
+  if (!skip_to_word(in, "DIMENSION"))
+    return fail(error, "no \"DIMENSION\" keyword (expected a line \"DIMENSION : <n>\")");
+
+  int n = 0;
+  std::string w;
+  if (!(in >> w)) return fail(error, "no node count after \"DIMENSION\"");
+  if (w == ":") {
+    if (!(in >> n)) return fail(error, "the node count after \"DIMENSION :\" is not an integer");
+  } else if (!leading_int(w, n)) {
+    return fail(error, "the node count \"" + w + "\" after \"DIMENSION\" is not an integer");
+  }
+  if (n < 0) return fail(error, "negative node count " + std::to_string(n));
+  // The link count is formed as n(n-1)/2 in int arithmetic.
+  if (n > 0 && static_cast<long long>(n) * (n - 1) > INT_MAX)
+    return fail(error, "node count " + std::to_string(n) + " is too large");
+
+  if (!skip_to_word(in, "NODE_COORD_SECTION"))
+    return fail(error, "no \"NODE_COORD_SECTION\" keyword after the node count");
+
+  // Read into a scratch table first so that a bad entry leaves the graph empty.
+  std::vector<C_node> read(static_cast<std::size_t>(n));
+  float bx_max = 0.0f, by_max = 0.0f, bx_min = 1000000.0f, by_min = 1000000.0f;
+  for (int i = 0; i < n; ++i) {
+    C_node& v = read[i];
+    v.num = i;
+    std::string label;
+    if (!(in >> label >> v.x >> v.y))
+      return fail(error, "node entry " + std::to_string(i + 1) + " of " + std::to_string(n) +
+                             " is missing or its coordinates are not numbers");
+    if (v.x > bx_max) bx_max = v.x;
+    if (v.y > by_max) by_max = v.y;
+    if (v.x < bx_min) bx_min = v.x;
+    if (v.y < by_min) by_min = v.y;
+  }
+
+  std::cout << n << std::endl;
+
+  node_count = n;
+  nodes = std::move(read);
+  max_x = bx_max;
+  max_y = by_max;
+  min_x = bx_min;
+  min_y = by_min;
+
+  link_count = n > 0 ? n * (n - 1) / 2 : 0;
+  links.assign(static_cast<std::size_t>(link_count), nullptr);
+  for (int i = 0; i < n; ++i) nodes[i].incident_links.reserve(n > 0 ? n - 1 : 0);
+  int k = 0;
+  for (int i = 0; i < n - 1; ++i) {
+    for (int j = i + 1; j < n; ++j) {
+      C_link* l = new C_link;
+      l->num = k;
+      l->extrem1 = i;
+      l->extrem2 = j;
+      l->length = lengthTSP(i, j);
+      nodes[i].incident_links.push_back(l);
+      nodes[j].incident_links.push_back(l);
+      links[k] = l;
+      ++k;
+    }
+  }
+  directed = false;
+  construct_Undirected_Lemon_Graph();
+  return true;
+}
