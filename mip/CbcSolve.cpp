@@ -1,0 +1,135 @@
+// Solving a taken-in model with CBC.
+//
+// The model is handed to CBC's own command driver (CbcMain0/CbcMain1) with
+// "-solve", so it runs exactly the strategy of the `cbc` program: presolve
+// and preprocessing, the default cut generators, the default heuristics,
+// then branch and bound. A bare CbcModel::branchAndBound would skip all of
+// that and be many times slower.
+#include <cmath>
+#include <string>
+#include <thread>
+
+#include <CbcModel.hpp>
+#include <CbcSolver.hpp>
+#include <CoinError.hpp>
+#include <CoinPackedMatrix.hpp>
+#include <OsiClpSolverInterface.hpp>
+
+#include "Internal.h"
+
+namespace mip {
+
+namespace {
+
+// Models below this many non-zeros are solved on one thread.
+constexpr std::size_t kParallelNonzeros = static_cast<std::size_t>(-1);
+
+// Threads for CBC's deterministic parallel search. Parallel branch and bound
+// pays off only once the tree is large; on small models its start-up costs
+// more than it saves (see bench/solver_defaults.sh for the measurements).
+int default_threads(const Extracted& m) {
+  std::size_t nonzeros = 0;
+  for (const ExtractedRow& r : m.rows) nonzeros += r.index.size();
+  const unsigned hw = std::thread::hardware_concurrency();
+  if (nonzeros < kParallelNonzeros || hw < 2) return 0;
+  return static_cast<int>(hw > 8 ? 8 : hw);
+}
+
+}  // namespace
+
+bool Solver::solve() {
+  const Extracted& m = *model_;
+  const int ncol = static_cast<int>(m.col_name.size());
+  const int nrow = static_cast<int>(m.rows.size());
+
+  std::vector<CoinBigIndex> start(static_cast<std::size_t>(nrow) + 1, 0);
+  std::vector<int> index;
+  std::vector<double> value;
+  std::vector<double> row_lower(static_cast<std::size_t>(nrow));
+  std::vector<double> row_upper(static_cast<std::size_t>(nrow));
+  for (int k = 0; k < nrow; ++k) {
+    const ExtractedRow& r = m.rows[static_cast<std::size_t>(k)];
+    for (std::size_t t = 0; t < r.index.size(); ++t) {
+      if (r.value[t] == 0.0) continue;
+      index.push_back(r.index[t]);
+      value.push_back(r.value[t]);
+    }
+    start[static_cast<std::size_t>(k) + 1] = static_cast<CoinBigIndex>(index.size());
+    row_lower[static_cast<std::size_t>(k)] = std::isinf(m.rows[k].lower) ? -COIN_DBL_MAX : m.rows[k].lower;
+    row_upper[static_cast<std::size_t>(k)] = std::isinf(m.rows[k].upper) ? COIN_DBL_MAX : m.rows[k].upper;
+  }
+  std::vector<double> col_lower(m.col_lower), col_upper(m.col_upper);
+  for (double& v : col_lower)
+    if (std::isinf(v)) v = v < 0 ? -COIN_DBL_MAX : COIN_DBL_MAX;
+  for (double& v : col_upper)
+    if (std::isinf(v)) v = v < 0 ? -COIN_DBL_MAX : COIN_DBL_MAX;
+
+  solution_.clear();
+  status_ = Status::Unknown;
+  objective_value_ = 0.0;
+  if (ncol == 0) {
+    // Nothing to decide: feasible exactly when every (empty) row admits 0.
+    bool feasible = true;
+    for (const ExtractedRow& r : m.rows) feasible = feasible && r.lower <= 0.0 && 0.0 <= r.upper;
+    status_ = feasible ? Status::Optimal : Status::Infeasible;
+    objective_value_ = m.objective_constant;
+    return feasible;
+  }
+  try {
+    CoinPackedMatrix matrix(false, ncol, nrow, start.back(), value.data(), index.data(),
+                            start.data(), nullptr);
+    OsiClpSolverInterface lp;
+    lp.loadProblem(matrix, col_lower.data(), col_upper.data(), m.objective.data(),
+                   row_lower.data(), row_upper.data());
+    lp.setObjSense(m.sense == Sense::Maximize ? -1.0 : 1.0);
+    if (m.objective_constant != 0.0) lp.setDblParam(OsiObjOffset, -m.objective_constant);
+    // Names are left out on purpose: CBC 2.10's preprocessing crashes in
+    // its post-processing when columns carry names and rows do not, and the
+    // solver needs neither.
+    for (int j = 0; j < ncol; ++j)
+      if (m.is_integer[static_cast<std::size_t>(j)]) lp.setInteger(j);
+
+    CbcModel model(lp);
+    CbcSolverUsefulData data;
+    data.useSignalHandler_ = false;
+    CbcMain0(model, data);
+    const std::string threads = std::to_string(default_threads(m));
+    const char* argv[] = {"ringstar", "-threads", threads.c_str(), "-solve", "-quit"};
+    CbcMain1(static_cast<int>(sizeof argv / sizeof argv[0]), argv, model,
+             [](CbcModel*, int) { return 0; }, data);
+
+    const double* best = model.bestSolution();
+    if (best != nullptr && model.getNumCols() == ncol) {
+      solution_.assign(best, best + ncol);
+      double obj = m.objective_constant;
+      for (int j = 0; j < ncol; ++j) obj += m.objective[static_cast<std::size_t>(j)] * solution_[j];
+      objective_value_ = obj;
+      status_ = model.isProvenOptimal() ? Status::Optimal : Status::Feasible;
+    } else if (model.isProvenInfeasible()) {
+      status_ = Status::Infeasible;
+    } else if (model.isContinuousUnbounded()) {
+      status_ = Status::InfeasibleOrUnbounded;
+    } else if (model.isAbandoned()) {
+      status_ = Status::Error;
+    }
+  } catch (const CoinError& e) {
+    throw Error("CBC failed in " + e.className() + "::" + e.methodName() + ": " + e.message());
+  }
+  return !solution_.empty();
+}
+
+Status Solver::getStatus() const { return status_; }
+
+double Solver::getObjValue() const {
+  if (status_ != Status::Optimal && status_ != Status::Feasible) throw Error("no solution available");
+  return objective_value_;
+}
+
+double Solver::getValue(const Var& v) const {
+  if (v.empty()) throw Error("value asked of an empty variable handle");
+  const std::size_t j = static_cast<std::size_t>(v.index());
+  if (j >= solution_.size()) throw Error("no solution value for variable \"" + v.getName() + "\"");
+  return solution_[j];
+}
+
+}  // namespace mip

@@ -1,0 +1,234 @@
+// Writes a taken-in model in the CPLEX LP file format.
+//
+// The file must read back, in any LP reader (CPLEX, GLPK, CBC), to exactly
+// the model that is solved:
+// - numbers are written in their shortest round-trip form, so every
+//   coefficient and bound reads back to the same double;
+// - rows that share a name get the built name followed by '#' and their
+//   rank among the rows of that name ('#' appears in no name this layer is
+//   given, so no written name can collide with another);
+// - a row whose terms all cancel is written with one explicit zero term,
+//   since several readers refuse a row with no variable;
+// - every column is declared: one that no row and no objective coefficient
+//   mentions appears in the objective with coefficient 0.
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include "Internal.h"
+
+namespace mip {
+
+namespace {
+
+// A placeholder column, only for a model that has no column at all, so that
+// its rows can still be written as linear forms.
+const char* const kPlaceholder = "zero#";
+
+void check_name(const std::string& name, const char* what) {
+  bool ok = !name.empty() && name.size() <= 255 && name[0] != '.' &&
+            !(name[0] >= '0' && name[0] <= '9');
+  for (char c : name) {
+    if (!ok) break;
+    const unsigned char u = static_cast<unsigned char>(c);
+    ok = u > 32 && u < 127 && std::strchr("+-*/^<>=:[]\\", c) == nullptr;
+  }
+  if (!ok) throw Error(std::string(what) + " name \"" + name + "\" cannot be written in an LP file");
+}
+
+// Gives every name of `names` a distinct written form; empty names get
+// `prefix` and their position.
+std::vector<std::string> unique_names(const std::vector<std::string>& names, const char* prefix,
+                                      const char* what) {
+  std::unordered_map<std::string, int> count;
+  count.reserve(names.size());
+  for (const std::string& s : names) ++count[s];
+  std::unordered_map<std::string, int> seen;
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const std::string& s = names[k];
+    if (s.empty()) {
+      out.push_back(std::string(prefix) + "#" + std::to_string(k));
+      continue;
+    }
+    check_name(s, what);
+    if (s.find('#') != std::string::npos)
+      throw Error(std::string(what) + " name \"" + s + "\" uses '#', which the LP writer reserves");
+    if (count[s] == 1)
+      out.push_back(s);
+    else
+      out.push_back(s + "#" + std::to_string(seen[s]++));
+  }
+  return out;
+}
+
+class Buffer {
+ public:
+  void put(const char* s) { text_.append(s); }
+  void put(const std::string& s) { text_.append(s); }
+  void put(char c) { text_.push_back(c); }
+  void num(double v) {
+    if (std::isinf(v)) {
+      put(v > 0 ? "+inf" : "-inf");
+      return;
+    }
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    text_.append(buf, r.ptr);
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// Writes "c1 x1 + c2 x2 ..." with the sign folded into the operator, a few
+// terms per line to stay within line-length limits of some readers.
+class LinearForm {
+ public:
+  LinearForm(Buffer& out, const std::vector<std::string>& names) : out_(out), names_(names) {}
+  void term(double coef, const std::string& name) {
+    if (count_ > 0 && count_ % 8 == 0) out_.put("\n  ");
+    const bool negative = std::signbit(coef) && coef != 0.0;
+    if (count_ > 0) out_.put(negative ? " - " : " + ");
+    else if (negative) out_.put("- ");
+    const double a = negative ? -coef : coef;
+    if (a != 1.0) {
+      out_.num(a);
+      out_.put(' ');
+    }
+    out_.put(name);
+    ++count_;
+  }
+  void term(double coef, int col) { term(coef, names_[static_cast<std::size_t>(col)]); }
+  int count() const { return count_; }
+
+ private:
+  Buffer& out_;
+  const std::vector<std::string>& names_;
+  int count_ = 0;
+};
+
+}  // namespace
+
+void write_lp(const Extracted& m, const std::string& file_name) {
+  const std::size_t ncol = m.col_name.size();
+  for (const ExtractedRow& r : m.rows)
+    if (std::isfinite(r.lower) && std::isfinite(r.upper) && r.lower != r.upper)
+      throw Error("row \"" + r.name + "\" has two different finite bounds; the LP writer does not write ranges");
+
+  const std::vector<std::string> cols = unique_names(m.col_name, "C", "variable");
+  std::vector<std::string> row_names;
+  row_names.reserve(m.rows.size());
+  for (const ExtractedRow& r : m.rows) row_names.push_back(r.name);
+  const std::vector<std::string> rows = unique_names(row_names, "R", "row");
+
+  std::vector<char> used(ncol, 0);
+  for (const ExtractedRow& r : m.rows)
+    for (int j : r.index) used[static_cast<std::size_t>(j)] = 1;
+
+  Buffer out;
+  out.put(m.sense == Sense::Maximize ? "Maximize\n" : "Minimize\n");
+  out.put(" obj: ");
+  {
+    LinearForm f(out, cols);
+    for (std::size_t j = 0; j < ncol; ++j) {
+      if (m.objective[j] != 0.0) f.term(m.objective[j], static_cast<int>(j));
+      else if (!used[j]) f.term(0.0, static_cast<int>(j));
+    }
+    if (m.objective_constant != 0.0) {
+      if (f.count() > 0) out.put(m.objective_constant < 0 ? " - " : " + ");
+      out.num(f.count() > 0 ? std::fabs(m.objective_constant) : m.objective_constant);
+    } else if (f.count() == 0) {
+      f.term(0.0, ncol > 0 ? cols[0] : kPlaceholder);
+    }
+  }
+  out.put("\nSubject To\n");
+  for (std::size_t k = 0; k < m.rows.size(); ++k) {
+    const ExtractedRow& r = m.rows[k];
+    out.put(' ');
+    out.put(rows[k]);
+    out.put(": ");
+    LinearForm f(out, cols);
+    for (std::size_t t = 0; t < r.index.size(); ++t)
+      if (r.value[t] != 0.0) f.term(r.value[t], r.index[t]);
+    if (f.count() == 0) {
+      if (!r.index.empty()) f.term(0.0, r.index[0]);
+      else f.term(0.0, ncol > 0 ? cols[0] : kPlaceholder);
+    }
+    if (r.lower == r.upper) {
+      out.put(" = ");
+      out.num(r.upper);
+    } else if (std::isfinite(r.upper)) {
+      out.put(" <= ");
+      out.num(r.upper);
+    } else {
+      out.put(" >= ");
+      out.num(r.lower);
+    }
+    out.put('\n');
+  }
+  out.put("Bounds\n");
+  for (std::size_t j = 0; j < ncol; ++j) {
+    const double lo = m.col_lower[j], up = m.col_upper[j];
+    out.put(' ');
+    if (lo == up) {
+      out.put(cols[j]);
+      out.put(" = ");
+      out.num(up);
+    } else if (std::isinf(lo) && std::isinf(up)) {
+      out.put(cols[j]);
+      out.put(" free");
+    } else if (std::isinf(up)) {
+      out.put(cols[j]);
+      out.put(" >= ");
+      out.num(lo);
+    } else {
+      out.num(lo);
+      out.put(" <= ");
+      out.put(cols[j]);
+      out.put(" <= ");
+      out.num(up);
+    }
+    out.put('\n');
+  }
+  if (ncol == 0) {
+    out.put(' ');
+    out.put(kPlaceholder);
+    out.put(" = 0\n");
+  }
+  bool any_integer = false;
+  for (std::size_t j = 0; j < ncol && !any_integer; ++j) any_integer = m.is_integer[j];
+  if (any_integer) {
+    out.put("Generals\n");
+    int on_line = 0;
+    for (std::size_t j = 0; j < ncol; ++j) {
+      if (!m.is_integer[j]) continue;
+      out.put(' ');
+      out.put(cols[j]);
+      if (++on_line == 10) {
+        out.put('\n');
+        on_line = 0;
+      }
+    }
+    if (on_line) out.put('\n');
+  }
+  out.put("End\n");
+
+  std::FILE* f = std::fopen(file_name.c_str(), "w");
+  if (f == nullptr)
+    throw Error("cannot write the LP file \"" + file_name + "\": " + std::strerror(errno));
+  const std::string& text = out.text();
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  const int saved = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed)
+    throw Error("cannot write the LP file \"" + file_name + "\": " +
+                std::strerror(written ? errno : saved));
+}
+
+}  // namespace mip
