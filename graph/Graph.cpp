@@ -61,11 +61,22 @@ void C_Graph::construct_Undirected_Lemon_Graph() {
 namespace {
 
 // Reads words until one equals `keyword` exactly; false at end of input.
-bool skip_to_word(std::istream& in, const char* keyword) {
+// `near` receives the first word that begins with the keyword without being
+// it ("DIMENSION:"), to tell the user why the keyword was not found.
+bool skip_to_word(std::istream& in, const std::string& keyword, std::string& near) {
   std::string w;
-  while (in >> w)
+  while (in >> w) {
     if (w == keyword) return true;
+    if (near.empty() && w.compare(0, keyword.size(), keyword) == 0) near = w;
+  }
   return false;
+}
+
+std::string missing_keyword(const std::string& keyword, const std::string& near,
+                            const char* form) {
+  std::string why = "no \"" + keyword + "\" keyword";
+  if (!near.empty()) why += " (found \"" + near + "\", which is not the keyword alone)";
+  return why + "; expected " + form;
 }
 
 // The count written glued into one word: an optional sign, then digits; what
@@ -90,8 +101,9 @@ bool fail(std::string* error, const std::string& why) {
 }  // namespace
 
 bool C_Graph::read_undirected_complete_TSP(std::istream& in, std::string* error) {
-  if (!skip_to_word(in, "DIMENSION"))
-    return fail(error, "no \"DIMENSION\" keyword (expected a line \"DIMENSION : <n>\")");
+  std::string near;
+  if (!skip_to_word(in, "DIMENSION", near))
+    return fail(error, missing_keyword("DIMENSION", near, "\"DIMENSION : <n>\""));
 
   int n = 0;
   std::string w;
@@ -106,8 +118,11 @@ bool C_Graph::read_undirected_complete_TSP(std::istream& in, std::string* error)
   if (n > 0 && static_cast<long long>(n) * (n - 1) > INT_MAX)
     return fail(error, "node count " + std::to_string(n) + " is too large");
 
-  if (!skip_to_word(in, "NODE_COORD_SECTION"))
-    return fail(error, "no \"NODE_COORD_SECTION\" keyword after the node count");
+  near.clear();
+  if (!skip_to_word(in, "NODE_COORD_SECTION", near))
+    return fail(error, missing_keyword("NODE_COORD_SECTION", near,
+                                       "\"NODE_COORD_SECTION\" after the node count, then one "
+                                       "\"<label> <x> <y>\" per node"));
 
   // Read into a scratch table first so that a bad entry leaves the graph empty.
   std::vector<C_node> read(static_cast<std::size_t>(n));

@@ -1,0 +1,205 @@
+// The graph store filled by the TSP coordinate reader: counts, coordinates,
+// link numbering, incidence lists, the undirected view's ids, and the errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "Graph.h"
+
+namespace {
+
+struct ReadResult {
+  bool ok;
+  std::string error;
+  std::string out;
+};
+
+ReadResult read(C_Graph& g, const std::string& text) {
+  std::istringstream in(text);
+  std::string error;
+  testing::internal::CaptureStdout();
+  const bool ok = g.read_undirected_complete_TSP(in, &error);
+  return {ok, error, testing::internal::GetCapturedStdout()};
+}
+
+const char* const kCoords3 = "NODE_COORD_SECTION\n1 0 0\n2 3 4\n3 6 0\n";
+
+struct CountCase {
+  const char* name;
+  std::string text;
+  int count;
+};
+
+TEST(TspReader, CountForms) {
+  const std::vector<CountCase> cases = {
+      {"colon word", "DIMENSION : 3\n" + std::string(kCoords3), 3},
+      {"over three lines", "DIMENSION\n:\n3\n" + std::string(kCoords3), 3},
+      {"number alone", "DIMENSION 3\n" + std::string(kCoords3), 3},
+      {"digits then junk", "DIMENSION 3x\n" + std::string(kCoords3), 3},
+      {"plus sign", "DIMENSION +3\n" + std::string(kCoords3), 3},
+      {"header words first", "NAME : t\nTYPE : TSP\nDIMENSION : 3\nEDGE_WEIGHT_TYPE : ATT\n" +
+                                 std::string(kCoords3), 3},
+      {"carriage returns", "DIMENSION : 3\r\nNODE_COORD_SECTION\r\n1 0 0\r\n2 3 4\r\n3 6 0\r\n", 3},
+      {"zero nodes", "DIMENSION : 0\nNODE_COORD_SECTION\n", 0},
+  };
+  for (const CountCase& c : cases) {
+    C_Graph g;
+    const ReadResult r = read(g, c.text);
+    EXPECT_TRUE(r.ok) << c.name << ": " << r.error;
+    EXPECT_EQ(g.node_count, c.count) << c.name;
+    EXPECT_EQ(r.out, std::to_string(c.count) + "\n") << c.name;
+    EXPECT_EQ(g.link_count, c.count * (c.count - 1) / 2) << c.name;
+  }
+}
+
+struct ErrorCase {
+  const char* name;
+  std::string text;
+  const char* message_part;
+};
+
+TEST(TspReader, RefusesWhatItCannotRead) {
+  const std::vector<ErrorCase> cases = {
+      {"no keyword", "NAME : t\n" + std::string(kCoords3), "no \"DIMENSION\" keyword"},
+      {"glued colon", "DIMENSION: 3\n" + std::string(kCoords3), "found \"DIMENSION:\""},
+      {"lower case", "dimension : 3\n" + std::string(kCoords3), "DIMENSION : <n>"},
+      {"colon glued to number", "DIMENSION :3\n" + std::string(kCoords3), "is not an integer"},
+      {"count not a number", "DIMENSION : three\n" + std::string(kCoords3), "not an integer"},
+      {"count missing", "DIMENSION :", "not an integer"},
+      {"negative count", "DIMENSION : -2\n" + std::string(kCoords3), "negative"},
+      {"count too large", "DIMENSION : 46342\n" + std::string(kCoords3), "too large"},
+      {"count beyond int", "DIMENSION : 99999999999\n" + std::string(kCoords3), "not an integer"},
+      {"no coordinate section", "DIMENSION : 3\n1 0 0\n2 3 4\n3 6 0\n", "NODE_COORD_SECTION"},
+      {"entry missing", "DIMENSION : 3\nNODE_COORD_SECTION\n1 0 0\n2 3 4\n", "node entry 3 of 3"},
+      {"coordinate not a number", "DIMENSION : 3\nNODE_COORD_SECTION\n1 0 0\n2 x 4\n3 6 0\n",
+       "node entry 2 of 3"},
+      {"y missing at end", "DIMENSION : 1\nNODE_COORD_SECTION\n1 5", "node entry 1 of 1"},
+  };
+  for (const ErrorCase& c : cases) {
+    C_Graph g;
+    const ReadResult r = read(g, c.text);
+    EXPECT_FALSE(r.ok) << c.name;
+    EXPECT_NE(r.error.find(c.message_part), std::string::npos) << c.name << ": " << r.error;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_EQ(g.node_count, 0) << c.name;
+    EXPECT_EQ(g.link_count, 0) << c.name;
+    EXPECT_TRUE(g.links.empty()) << c.name;
+    EXPECT_EQ(lemon::countNodes(g.undirected_view), 0) << c.name;
+  }
+}
+
+TEST(TspReader, LargestCountIsAccepted) {
+  // 46341 * 46340 still fits an int; the failure is the missing entries.
+  C_Graph g;
+  const ReadResult r = read(g, "DIMENSION : 46341\nNODE_COORD_SECTION\n1 0 0\n");
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("node entry 2 of 46341"), std::string::npos) << r.error;
+}
+
+TEST(TspReader, TriangleStore) {
+  C_Graph g;
+  ASSERT_TRUE(read(g, "DIMENSION : 3\n" + std::string(kCoords3)).ok);
+  EXPECT_FALSE(g.directed);
+  ASSERT_EQ(g.link_count, 3);
+  ASSERT_EQ(g.links.size(), 3u);
+  const int ends[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+  const float lengths[3] = {5.0f, 6.0f, 5.0f};
+  const int edge_ids[3] = {2, 4, 5};  // j(n-1) + i: the later of the two parallel edges
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(g.links[k]->num, k);
+    EXPECT_EQ(g.links[k]->extrem1, ends[k][0]);
+    EXPECT_EQ(g.links[k]->extrem2, ends[k][1]);
+    EXPECT_EQ(g.links[k]->length, lengths[k]);
+    EXPECT_EQ(g.links[k]->edge_id, edge_ids[k]);
+  }
+  const std::vector<std::vector<int>> incident = {{0, 1}, {0, 2}, {1, 2}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(g.nodes[i].num, i);
+    EXPECT_EQ(g.nodes[i].undirected_id, i);
+    EXPECT_EQ(g.lemon_id_to_index.at(i), i);
+    std::vector<int> nums;
+    for (const C_link* l : g.nodes[i].incident_links) nums.push_back(l->num);
+    EXPECT_EQ(nums, incident[i]) << "node " << i;
+  }
+  // Edges in the order added, first end first: 0-1, 0-2, 1-0, 1-2, 2-0, 2-1.
+  const int edges[6][2] = {{0, 1}, {0, 2}, {1, 0}, {1, 2}, {2, 0}, {2, 1}};
+  ASSERT_EQ(lemon::countEdges(g.undirected_view), 6);
+  for (int e = 0; e < 6; ++e) {
+    const lemon::ListGraph::Edge edge = g.undirected_view.edgeFromId(e);
+    EXPECT_EQ(g.undirected_view.id(g.undirected_view.u(edge)), edges[e][0]) << "edge " << e;
+    EXPECT_EQ(g.undirected_view.id(g.undirected_view.v(edge)), edges[e][1]) << "edge " << e;
+  }
+  EXPECT_EQ(g.max_x, 6.0f);
+  EXPECT_EQ(g.max_y, 4.0f);
+  EXPECT_EQ(g.min_x, 0.0f);
+  EXPECT_EQ(g.min_y, 0.0f);
+  EXPECT_EQ(lemon::countArcs(g.directed_view), 0);
+}
+
+TEST(TspReader, SmallGraphsAndTheirViews) {
+  struct Case {
+    int n;
+    int view_edges;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 2}, Case{3, 6}}) {
+    std::string text = "DIMENSION : " + std::to_string(c.n) + "\nNODE_COORD_SECTION\n";
+    for (int i = 0; i < c.n; ++i) text += std::to_string(i + 1) + " " + std::to_string(i) + " 1\n";
+    C_Graph g;
+    ASSERT_TRUE(read(g, text).ok) << c.n;
+    EXPECT_EQ(lemon::countNodes(g.undirected_view), c.n);
+    EXPECT_EQ(lemon::countEdges(g.undirected_view), c.view_edges);
+    for (const C_link* l : g.links) EXPECT_EQ(l->edge_id, l->extrem2 * (c.n - 1) + l->extrem1);
+  }
+  C_Graph empty;
+  ASSERT_TRUE(read(empty, "DIMENSION : 0\nNODE_COORD_SECTION\n").ok);
+  // The box keeps its starting values when there is no node.
+  EXPECT_EQ(empty.max_x, 0.0f);
+  EXPECT_EQ(empty.min_x, 1000000.0f);
+}
+
+TEST(TspReader, LabelsIgnoredAndNumberForms) {
+  C_Graph g;
+  ASSERT_TRUE(read(g, "DIMENSION : 3\nNODE_COORD_SECTION\n7 1.5e1 -2\n3 -0.25 -3\n9 4 -1.0\nEOF\n").ok);
+  EXPECT_EQ(g.nodes[0].x, 15.0f);
+  EXPECT_EQ(g.nodes[1].x, -0.25f);
+  EXPECT_EQ(g.nodes[2].y, -1.0f);
+  // All y negative: the box's max_y stays at its start value 0.
+  EXPECT_EQ(g.max_y, 0.0f);
+  EXPECT_EQ(g.min_y, -3.0f);
+}
+
+TEST(TspReader, LengthIsUnroundedEuclidean) {
+  C_Graph g;
+  ASSERT_TRUE(read(g, "DIMENSION : 3\nNODE_COORD_SECTION\n1 0 0\n2 1 1\n3 0.1 0.7\n").ok);
+  EXPECT_EQ(g.lengthTSP(0, 1), static_cast<float>(std::sqrt(2.0)));
+  EXPECT_EQ(g.lengthTSP(1, 1), 0.0f);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(g.lengthTSP(i, j), g.lengthTSP(j, i));
+  // Differences in float, squares and root in double, rounded once to float.
+  const float dx = 0.1f - 1.0f, dy = 0.7f - 1.0f;
+  EXPECT_EQ(g.lengthTSP(2, 1),
+            static_cast<float>(std::sqrt(double(dy) * double(dy) + double(dx) * double(dx))));
+  EXPECT_EQ(g.links[0]->length, g.lengthTSP(0, 1));
+}
+
+TEST(GraphStore, SmallOperations) {
+  C_link l;
+  l.extrem1 = 2;
+  l.extrem2 = 5;
+  EXPECT_EQ(l.return_other_extrem(2), 5);
+  EXPECT_EQ(l.return_other_extrem(5), 2);
+  EXPECT_EQ(l.return_other_extrem(9), 2);
+  l.set_algo_cost(1.25);
+  EXPECT_EQ(l.algo_cost, 1.25);
+
+  C_node v;
+  EXPECT_FALSE(v.test_neighbour(0));
+  C_Graph g;
+  ASSERT_TRUE(read(g, "DIMENSION : 3\n" + std::string(kCoords3)).ok);
+  EXPECT_TRUE(g.nodes[1].test_neighbour(2));
+  EXPECT_TRUE(g.nodes[1].test_successor(0));
+  EXPECT_FALSE(g.nodes[1].test_neighbour(1));
+}
+
+}  // namespace
