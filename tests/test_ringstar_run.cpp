@@ -1,0 +1,448 @@
+// The ringstar program end to end: each run in its own temporary directory,
+// its output, exit status, result file and exported LP file checked, and the
+// optimum compared with a brute force over every ring of small instances.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "CompactMIP_RS.h"
+#include "Graph.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class RunDir : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/ringstar_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(path(name)) << text;
+  }
+  // Arguments are test-controlled words; each is single-quoted for the shell.
+  RunResult run(const std::vector<std::string>& args) const {
+    std::string cmd = "cd '" + dir_ + "' && '" RINGSTAR_BIN "'";
+    for (const std::string& a : args) cmd += " '" + a + "'";
+    cmd += " > out.txt 2> err.txt";
+    const int raw = std::system(cmd.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(path("out.txt")), slurp(path("err.txt"))};
+  }
+
+  std::string dir_;
+};
+
+std::string instance_text(const std::vector<std::pair<double, double>>& pts) {
+  std::ostringstream s;
+  s << "NAME : t\nTYPE : TSP\nDIMENSION : " << pts.size() << "\nEDGE_WEIGHT_TYPE : EUC_2D\n"
+    << "NODE_COORD_SECTION\n";
+  for (std::size_t i = 0; i < pts.size(); ++i)
+    s << i + 1 << " " << pts[i].first << " " << pts[i].second << "\n";
+  return s.str() + "EOF\n";
+}
+
+std::vector<std::pair<double, double>> random_points(int n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int> coord(0, 100);
+  std::vector<std::pair<double, double>> pts;
+  for (int i = 0; i < n; ++i) pts.emplace_back(coord(gen), coord(gen));
+  return pts;
+}
+
+// Cheapest ring star with p ring nodes, node 0 among them: every subset, every
+// cycle through it, every other node assigned to its nearest ring node.
+double brute_force(const C_Graph& g, int p) {
+  const int n = g.node_count;
+  double best = INFINITY;
+  for (unsigned mask = 0; mask < (1u << n); ++mask) {
+    if (!(mask & 1u) || __builtin_popcount(mask) != p) continue;
+    std::vector<int> ring;
+    for (int i = 0; i < n; ++i)
+      if (mask & (1u << i)) ring.push_back(i);
+    double assign = 0.0;
+    for (int i = 0; i < n; ++i) {
+      if (mask & (1u << i)) continue;
+      double nearest = INFINITY;
+      for (int r : ring) nearest = std::min(nearest, double(g.lengthTSP(i, r)));
+      assign += nearest;
+    }
+    std::vector<int> rest(ring.begin() + 1, ring.end());
+    double cycle = INFINITY;
+    do {
+      double len = g.lengthTSP(0, rest.front()) + double(g.lengthTSP(rest.back(), 0));
+      for (std::size_t k = 0; k + 1 < rest.size(); ++k) len += g.lengthTSP(rest[k], rest[k + 1]);
+      cycle = std::min(cycle, len);
+    } while (std::next_permutation(rest.begin(), rest.end()));
+    best = std::min(best, assign + cycle);
+  }
+  return best;
+}
+
+// Checks the result file is a valid ring star for p and returns its length.
+double check_result_file(const std::string& text, const C_Graph& g, int p) {
+  std::istringstream in(text);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, std::to_string(p));
+  std::vector<int> ring;
+  std::vector<std::pair<int, int>> assignments, edges;
+  bool blank = false;
+  while (std::getline(in, line)) {
+    if (line.empty()) {
+      EXPECT_FALSE(blank) << "two empty lines";
+      blank = true;
+      continue;
+    }
+    std::istringstream l(line);
+    int a, b;
+    l >> a;
+    if (!(l >> b)) {
+      EXPECT_FALSE(blank || !assignments.empty()) << "ring node out of place: " << line;
+      ring.push_back(a);
+    } else if (!blank) {
+      assignments.emplace_back(a, b);
+    } else {
+      edges.emplace_back(a, b);
+    }
+  }
+  EXPECT_TRUE(blank) << "no empty line before the ring edges";
+  EXPECT_TRUE(std::is_sorted(ring.begin(), ring.end()));
+  EXPECT_TRUE(std::is_sorted(assignments.begin(), assignments.end()));
+  EXPECT_TRUE(std::is_sorted(edges.begin(), edges.end()));
+  EXPECT_EQ(static_cast<int>(ring.size()), p);
+  EXPECT_TRUE(!ring.empty() && ring[0] == 0) << "node 0 is not on the ring";
+
+  const std::set<int> on_ring(ring.begin(), ring.end());
+  std::vector<int> assigned(g.node_count, 0);
+  double total = 0.0;
+  for (auto [i, j] : assignments) {
+    EXPECT_FALSE(on_ring.count(i)) << i << " is on the ring and assigned";
+    EXPECT_TRUE(on_ring.count(j)) << i << " assigned to " << j << ", not a ring node";
+    ++assigned[i];
+    total += g.lengthTSP(i, j);
+  }
+  for (int i = 0; i < g.node_count; ++i)
+    if (!on_ring.count(i)) {
+      EXPECT_EQ(assigned[i], 1) << "node " << i;
+    }
+
+  // The edges form one cycle through exactly the ring nodes.
+  EXPECT_EQ(edges.size(), ring.size());
+  std::map<int, std::vector<int>> adj;
+  for (auto [i, j] : edges) {
+    EXPECT_LT(i, j);
+    adj[i].push_back(j);
+    adj[j].push_back(i);
+    total += g.lengthTSP(i, j);
+  }
+  for (int r : ring) EXPECT_EQ(adj[r].size(), 2u) << "ring node " << r;
+  int prev = -1, cur = 0, steps = 0;
+  do {
+    const std::vector<int>& nb = adj[cur];
+    if (nb.size() != 2) break;
+    const int next = nb[0] != prev ? nb[0] : nb[1];
+    prev = cur;
+    cur = next;
+    ++steps;
+  } while (cur != 0 && steps <= p);
+  EXPECT_EQ(steps, p) << "the ring edges are not one cycle through node 0";
+  return total;
+}
+
+double value_after(const std::string& out, const std::string& label) {
+  const std::size_t at = out.find(label);
+  if (at == std::string::npos) return NAN;
+  return std::stod(out.substr(at + label.size()));
+}
+
+TEST_F(RunDir, OptimumMatchesBruteForceForEveryP) {
+  for (const auto& [n, seed] : {std::pair{5, 1u}, std::pair{7, 2u}, std::pair{9, 3u}}) {
+    const std::string text = instance_text(random_points(n, seed));
+    write("inst.tsp", text);
+    C_Graph g;
+    std::istringstream in(text);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(g.read_undirected_complete_TSP(in));
+    testing::internal::GetCapturedStdout();
+    for (int p = 3; p <= n; ++p) {
+      SCOPED_TRACE("n=" + std::to_string(n) + " p=" + std::to_string(p));
+      const RunResult r = run({"inst", std::to_string(p)});
+      ASSERT_EQ(r.status, 0) << r.err;
+      const double best = brute_force(g, p);
+      const double total = check_result_file(slurp(path("inst.rs")), g, p);
+      EXPECT_NEAR(total, best, 1e-9 * best);
+      // Printed with six significant digits.
+      EXPECT_NEAR(value_after(r.out, "RS found of value : "), best, 1e-5 * best);
+      EXPECT_NEAR(value_after(r.out, "Solution value  = "), best, 1e-5 * best);
+      EXPECT_NE(r.out.find("Solution status = Optimal\n"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(RunDir, OutputOrderAndExampleInstance) {
+  write("ring10.tsp", slurp(std::string(PROJECT_DIR) + "/examples/ring10.tsp"));
+  const RunResult r = run({"ring10", "4"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::vector<std::string> in_order = {"10\n", "ici\n", "Wrote LP on file\n",
+                                             "Solution status = Optimal\n", "Solution value  = ",
+                                             "RS found of value : "};
+  std::size_t at = 0;
+  for (const std::string& s : in_order) {
+    const std::size_t found = r.out.find(s, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << s;
+    at = found + s.size();
+  }
+  EXPECT_EQ(r.out.compare(0, 3, "10\n"), 0);
+  EXPECT_EQ(r.out.substr(r.out.size() - 1), "\n");
+  EXPECT_TRUE(exists(path("sortie.lp")));
+}
+
+TEST_F(RunDir, AllNodesOnTheRing) {
+  const std::string text = instance_text(random_points(6, 9));
+  write("all.tsp", text);
+  const RunResult r = run({"all", "6"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string rs = slurp(path("all.rs"));
+  // p, the six ring nodes, no assignment, the empty line, six edges.
+  EXPECT_EQ(std::count(rs.begin(), rs.end(), '\n'), 1 + 6 + 1 + 6);
+  EXPECT_EQ(rs.substr(0, 15), "6\n0\n1\n2\n3\n4\n5\n\n");
+}
+
+TEST_F(RunDir, RefusedCommandLinesAndInstances) {
+  write("ok.tsp", instance_text(random_points(5, 4)));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string file;  // instance written as bad.tsp when not empty
+    std::string err;   // expected start of standard error
+  };
+  const std::vector<Case> cases = {
+      {"no argument", {}, "", std::string("usage: ") + RINGSTAR_BIN + " <TSP file name> (without .tsp) <p>\n"},
+      {"one argument", {"ok"}, "", "usage: "},
+      {"three arguments", {"ok", "3", "x"}, "", "usage: "},
+      {"missing instance", {"nothere", "3"}, "", "file nothere.tsp not found\n"},
+      {"suffix given", {"ok.tsp", "3"}, "", "file ok.tsp.tsp not found\n"},
+      {"glued keyword", {"bad", "3"}, "DIMENSION: 3\nNODE_COORD_SECTION\n1 0 0\n2 1 1\n3 2 0\n",
+       "file bad.tsp: no \"DIMENSION\" keyword"},
+      {"coordinate not a number", {"bad", "3"},
+       "DIMENSION : 3\nNODE_COORD_SECTION\n1 0 0\n2 one 1\n3 2 0\n", "file bad.tsp: node entry 2"},
+      {"negative count", {"bad", "3"}, "DIMENSION : -1\nNODE_COORD_SECTION\n", "file bad.tsp: negative"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(path("sortie.lp").c_str());
+    if (!c.file.empty()) write("bad.tsp", c.file);
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.compare(0, c.err.size(), c.err), 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(exists(path("sortie.lp")));
+    EXPECT_FALSE(exists(path("ok.rs")) || exists(path("bad.rs")));
+  }
+}
+
+TEST_F(RunDir, InfeasibleP) {
+  write("five.tsp", instance_text(random_points(5, 5)));
+  write("two.tsp", instance_text(random_points(2, 5)));
+  struct Case {
+    std::string base, p;
+  };
+  for (const Case& c : std::vector<Case>{{"five", "0"}, {"five", "2"}, {"five", "-3"}, {"five", "6"},
+                                         {"five", "x5"}, {"two", "3"}}) {
+    SCOPED_TRACE(c.base + " " + c.p);
+    std::remove(path("sortie.lp").c_str());
+    const RunResult r = run({c.base, c.p});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Failed to optimize LP\n");
+    EXPECT_EQ(r.out.find("Solution status"), std::string::npos);
+    EXPECT_TRUE(exists(path("sortie.lp")));
+    EXPECT_FALSE(exists(path(c.base + ".rs")));
+  }
+}
+
+TEST_F(RunDir, UnwritableFilesAreErrors) {
+  write("inst.tsp", instance_text(random_points(5, 6)));
+  // A directory where the result file should go.
+  ASSERT_EQ(::mkdir(path("inst.rs").c_str(), 0755), 0);
+  RunResult r = run({"inst", "3"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "cannot write the result file inst.rs\n");
+  EXPECT_EQ(r.out.find("RS found of value"), std::string::npos);
+  EXPECT_TRUE(exists(path("inst.rs")));  // the directory is left alone
+  ::rmdir(path("inst.rs").c_str());
+
+  // A directory where the LP file should go: the export fails.
+  std::remove(path("sortie.lp").c_str());
+  ASSERT_EQ(::mkdir(path("sortie.lp").c_str(), 0755), 0);
+  r = run({"inst", "3"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("sortie.lp"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("Wrote LP on file\n"), std::string::npos);
+  EXPECT_EQ(r.out.find("Solution status"), std::string::npos);
+  EXPECT_FALSE(exists(path("inst.rs")));
+}
+
+TEST_F(RunDir, BaseNameWithDirectory) {
+  ASSERT_EQ(::mkdir(path("sub").c_str(), 0755), 0);
+  write("sub/inst.tsp", instance_text(random_points(4, 7)));
+  const RunResult r = run({"sub/inst", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(exists(path("sub/inst.rs")));
+  EXPECT_TRUE(exists(path("sortie.lp")));  // in the working directory
+}
+
+// Rows of the "Subject To" section as name -> text after "name: ".
+std::vector<std::pair<std::string, std::string>> lp_rows(const std::string& lp) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  const std::size_t from = lp.find("Subject To\n"), to = lp.find("Bounds\n");
+  std::istringstream in(lp.substr(from + 11, to - from - 11));
+  std::string line, row;
+  auto flush = [&] {
+    if (row.empty()) return;
+    const std::size_t colon = row.find(": ");
+    rows.emplace_back(row.substr(1, colon - 1), row.substr(colon + 2));
+    row.clear();
+  };
+  while (std::getline(in, line)) {
+    if (line.rfind("   ", 0) == 0) {
+      row += " " + line.substr(3);  // continuation
+    } else {
+      flush();
+      row = line;
+    }
+  }
+  flush();
+  return rows;
+}
+
+TEST_F(RunDir, ExportedModelForTinyGraphs) {
+  for (int n = 0; n <= 3; ++n) {
+    SCOPED_TRACE("n=" + std::to_string(n));
+    std::vector<std::pair<double, double>> pts;
+    for (int i = 0; i < n; ++i) pts.emplace_back(3 * i, i * i);
+    write("tiny.tsp", instance_text(pts));
+    run({"tiny", "5"});
+    const std::string lp = slurp(path("sortie.lp"));
+    const auto rows = lp_rows(lp);
+    EXPECT_EQ(static_cast<int>(rows.size()), n == 0 ? 2 : 2 * n * n + 2 * n + 1);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front().first, "Cst_pmed");
+    std::set<std::string> names;
+    for (const auto& r : rows) EXPECT_TRUE(names.insert(r.first).second) << "duplicate " << r.first;
+    // Families in order, by the prefix of their names.
+    const std::vector<std::string> order = {"Cst_pmed", "Cst_assg_", "Cst_logic_", "Cst_flot_sommet_1",
+                                            "Cst_deg_", "Cst_zx_", "Cst_zy_"};
+    std::size_t family = 0;
+    for (const auto& r : rows) {
+      while (family < order.size() && r.first.rfind(order[family], 0) != 0) ++family;
+      EXPECT_LT(family, order.size()) << r.first << " out of order";
+    }
+    // Every variable of the tables is declared, the unused z_i_i included.
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        EXPECT_NE(lp.find(" y_" + std::to_string(i) + "_" + std::to_string(j) + " <= 1\n"), std::string::npos);
+        EXPECT_NE(lp.find(" z_" + std::to_string(i) + "_" + std::to_string(j) + " <= 5\n"), std::string::npos);
+      }
+  }
+  // n = 2, p = 5: the rows written out in full.
+  write("pair.tsp", instance_text({{0, 0}, {3, 4}}));
+  run({"pair", "5"});
+  const std::string lp = slurp(path("sortie.lp"));
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"Cst_pmed", "y_0_0 + y_1_1 = 5"},
+      {"Cst_assg_0", "y_0_0 + y_0_1 = 1"},
+      {"Cst_assg_1", "y_1_0 + y_1_1 = 1"},
+      {"Cst_logic_0#0", "0 y_0_0 <= 0"},
+      {"Cst_logic_0#1", "y_1_0 - y_0_0 <= 0"},
+      {"Cst_logic_1#0", "y_0_1 - y_1_1 <= 0"},
+      {"Cst_logic_1#1", "0 y_1_1 <= 0"},
+      {"Cst_flot_sommet_1", "z_0_1 = 4"},
+      {"Cst_deg_0", "x_0_1 - 2 y_0_0 = 0"},
+      {"Cst_deg_1", "x_0_1 - 2 y_1_1 = 0"},
+      {"Cst_zx_0_1", "z_0_1 + z_1_0 - 4 x_0_1 <= 0"},
+      {"Cst_zx_1_0", "z_1_0 + z_0_1 - 4 x_0_1 <= 0"},
+      {"Cst_zy_1", "- z_0_1 + y_1_1 = 0"},
+  };
+  EXPECT_EQ(lp_rows(lp), expected);
+  // Each length once: on y_0_1, y_1_0 and the single x_0_1.
+  EXPECT_NE(lp.find(" obj: 5 y_0_1 + 5 y_1_0 + 5 x_0_1 + 0 z_0_0 + 0 z_1_1\n"), std::string::npos) << lp;
+  EXPECT_NE(lp.find("Generals\n y_0_0 y_0_1 y_1_0 y_1_1 x_0_1\n"), std::string::npos);
+}
+
+// The exported file must read back, in other solvers, to the model we solved.
+TEST_F(RunDir, OtherSolversReadTheExportAlike) {
+  write("inst.tsp", instance_text(random_points(8, 11)));
+  const RunResult r = run({"inst", "4"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const double ours = value_after(r.out, "RS found of value : ");
+
+  ASSERT_EQ(std::system(("cd '" + dir_ + "' && glpsol --lp sortie.lp -o glpk.txt > glpk.log 2>&1").c_str()), 0);
+  const std::string glpk = slurp(path("glpk.txt"));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(glpk, m, std::regex("Objective:\\s+obj = ([0-9.eE+-]+)"))) << glpk;
+  EXPECT_NEAR(std::stod(m[1]), ours, 1e-5 * ours);
+  EXPECT_NE(glpk.find("INTEGER OPTIMAL"), std::string::npos);
+
+  ASSERT_EQ(std::system(("cd '" + dir_ + "' && cbc sortie.lp solve > cbc.log 2>&1").c_str()), 0);
+  const std::string cbc = slurp(path("cbc.log"));
+  ASSERT_TRUE(std::regex_search(cbc, m, std::regex("Objective value:\\s+([0-9.eE+-]+)"))) << cbc;
+  EXPECT_NEAR(std::stod(m[1]), ours, 1e-5 * ours);
+
+  // Tiny models, with rows that cancel out and no variable at all, still load.
+  for (int n = 0; n <= 2; ++n) {
+    std::vector<std::pair<double, double>> pts(n, {1.0, 2.0});
+    write("tiny.tsp", instance_text(pts));
+    run({"tiny", "3"});
+    EXPECT_EQ(std::system(("cd '" + dir_ + "' && glpsol --lp sortie.lp --check > /dev/null 2>&1").c_str()), 0)
+        << "n=" << n;
+    EXPECT_EQ(std::system(("cd '" + dir_ + "' && cbc sortie.lp solve 2>&1 | grep -q 'infeasible'").c_str()), 0)
+        << "n=" << n;
+  }
+}
+
+TEST(ParseP, ReadsLikeTheCommandLine) {
+  struct Case {
+    const char* text;
+    int p;
+  };
+  for (const Case c : {Case{"5", 5}, Case{"5x", 5}, Case{" 7", 7}, Case{"+3", 3}, Case{"-2", -2},
+                       Case{"x5", 0}, Case{"", 0}, Case{"4294967297", 1},
+                       Case{"99999999999999999999", -1}, Case{"-99999999999999999999", 0}})
+    EXPECT_EQ(parse_p(c.text), c.p) << c.text;
+}
+
+}  // namespace
