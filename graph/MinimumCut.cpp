@@ -1,0 +1,116 @@
+// Global minimum cut of the undirected view with LEMON's Nagamochi-Ibaraki
+// algorithm, on integer capacities counted in thousandths of a cost unit.
+#include "Graph.h"
+
+#include <lemon/core.h>
+#include <lemon/nagamochi_ibaraki.h>
+
+#include <climits>
+#include <iostream>
+#include <string>
+
+namespace {
+
+using View = lemon::ListGraph;
+using CapacityMap = View::EdgeMap<int>;
+using CutMap = View::NodeMap<bool>;
+
+// Inputs the algorithm cannot take: say why on standard error and report no
+// side, so that a caller never mistakes the refusal for a real cut.
+double refuse(std::list<int>& cut_side, const std::string& why) {
+  std::cerr << "Undirected_MinimumCut: " << why << std::endl;
+  cut_side.clear();
+  return 0.0;
+}
+
+// One run of LEMON's algorithm: init, then phase after phase until it reports
+// the end; copies the side into `cut` and returns the value in thousandths.
+template <typename Capacities>
+long long run_nagamochi_ibaraki(const View& view, const Capacities& capacity, CutMap& cut) {
+  lemon::NagamochiIbaraki<View, Capacities> algorithm(view, capacity);
+  algorithm.init();
+  while (!algorithm.processNextPhase()) {
+  }
+  algorithm.minCutMap(cut);
+  return algorithm.minCutValue();
+}
+
+}  // namespace
+
+double C_Graph::Undirected_MinimumCut(std::list<int>& cut_side) {
+  // LEMON's algorithm needs at least one node.
+  if (node_count <= 0) {
+    cut_side.clear();
+    return 0.0;
+  }
+
+  // Without this the algorithm would run on a view that is not this graph (a
+  // directed read builds none) or index its maps with foreign ids.
+  if (lemon::countNodes(undirected_view) < node_count)
+    return refuse(cut_side, "the graph has no undirected view (it holds " +
+                                std::to_string(lemon::countNodes(undirected_view)) + " nodes for " +
+                                std::to_string(node_count) + " graph nodes)");
+  for (int i = 0; i < node_count; ++i)
+    if (!undirected_view.valid(undirected_view.nodeFromId(nodes[i].undirected_id)))
+      return refuse(cut_side, "node " + std::to_string(i) + " has no node in the undirected view");
+
+  CapacityMap capacity(undirected_view, 0);
+  CutMap cut(undirected_view, false);
+
+  // Each link counts once, from its lower-indexed end: the view holds two
+  // parallel edges per link and only the one named by edge_id carries the
+  // capacity. Loops (o == i) cannot cross a cut and are passed over.
+  long long total = 0;
+  for (int i = 0; i < node_count; ++i) {
+    for (const C_link* l : nodes[i].incident_links) {
+      const int o = l->return_other_extrem(i);
+      if (o <= i) continue;
+      const View::Edge e = undirected_view.edgeFromId(l->edge_id);
+      if (!undirected_view.valid(e))
+        return refuse(cut_side, "link " + std::to_string(l->num) + " (" + std::to_string(i) + ", " +
+                                    std::to_string(o) + ") has no edge in the undirected view");
+      const double cost = l->algo_cost;
+      if (!(cost >= 0.0))
+        return refuse(cut_side, "link " + std::to_string(l->num) + " (" + std::to_string(i) + ", " +
+                                    std::to_string(o) + ") has a negative or undefined cost " +
+                                    std::to_string(cost));
+      const double thousandths = cost * 1000.0;
+      if (thousandths >= 2147483648.0)
+        return refuse(cut_side, "link " + std::to_string(l->num) + " (" + std::to_string(i) + ", " +
+                                    std::to_string(o) + ") has cost " + std::to_string(cost) +
+                                    ", beyond the largest capacity 2147483.647");
+      // The conversion truncates toward zero: a fraction of a thousandth is
+      // dropped, never rounded up.
+      const int c = static_cast<int>(thousandths);
+      total += c;
+      if (total > INT_MAX)
+        return refuse(cut_side,
+                      "the capacities of all links add up beyond 2147483647 thousandths "
+                      "(total cost above 2147483.647)");
+      capacity[e] = c;
+    }
+  }
+
+  // LEMON's int arithmetic breaks above half the int range: within a phase it
+  // adds a node's capacity sum to the running cut value before subtracting
+  // twice a priority (up to twice the total), and when no node's sum is below
+  // the largest int its init marks no node and writes out of bounds. There the
+  // same run is made on 64-bit capacities. Every value it compares is a cut or
+  // a sum of at most the total, so it reports the cut that the int run would
+  // report if its sums could not overflow.
+  long long thousandths;
+  if (total <= INT_MAX / 2) {
+    thousandths = run_nagamochi_ibaraki(undirected_view, capacity, cut);
+  } else {
+    View::EdgeMap<long long> wide(undirected_view);
+    for (View::EdgeIt e(undirected_view); e != lemon::INVALID; ++e) wide[e] = capacity[e];
+    thousandths = run_nagamochi_ibaraki(undirected_view, wide, cut);
+  }
+  const double value = static_cast<double>(thousandths) / 1000.0;
+
+  // Emptied only now, after the run, so that the side is the only content.
+  cut_side.clear();
+  for (int i = 0; i < node_count; ++i)
+    if (cut[undirected_view.nodeFromId(nodes[i].undirected_id)]) cut_side.push_back(i);
+  return value;
+}
