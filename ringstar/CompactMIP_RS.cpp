@@ -160,7 +160,13 @@ int ringstar_main(int argc, char* argv[]) {
   }
   C_Graph G;
   std::string why;
-  if (!G.read_undirected_complete_TSP(instance, &why)) {
+  bool read_ok = false;
+  try {
+    read_ok = G.read_undirected_complete_TSP(instance, &why);
+  } catch (const std::bad_alloc&) {
+    why = "out of memory: the complete graph on this many nodes does not fit";
+  }
+  if (!read_ok) {
     std::cerr << "file " << instance_file_name << ": " << why << std::endl;
     return 1;
   }
