@@ -127,10 +127,50 @@ class C_Graph {
 
   // Global minimum cut of the undirected view with capacities
   // trunc(algo_cost * 1000); returns the value and fills cut_side.
+  //
+  // Each link counts once, on the edge its edge_id names; loops count for
+  // nothing. The value is LEMON's Nagamochi-Ibaraki cut in thousandths
+  // divided by 1000.0. cut_side is emptied after the run and receives the
+  // node indices of one side in ascending order (for two or more nodes a
+  // non-empty proper subset). Repeated calls give the same value and side.
+  //
+  // Outside its domain the operation does not run the algorithm:
+  //  - a graph without nodes: returns 0.0 with cut_side empty, silently;
+  //  - no undirected view (fewer view nodes than node_count, or a node's
+  //    undirected_id or a link's edge_id that names nothing in the view, as
+  //    after a GRA read), or a link between two different nodes whose cost is
+  //    negative or NaN or whose capacity exceeds 2147483647, or capacities
+  //    adding up beyond 2147483647: prints one line
+  //    "Undirected_MinimumCut: <reason>" on standard error and returns 0.0
+  //    with cut_side empty. On a graph with nodes an empty side therefore
+  //    always means a refusal.
+  // Costs of loops are not examined. Totals above 1073741823 thousandths,
+  // where LEMON's int arithmetic would overflow, are computed on 64-bit
+  // capacities; value and side are those of the int computation.
   double Undirected_MinimumCut(std::list<int>& cut_side);
 
   // ---- circuits (Circuits.cpp) ----
 
+  // Circuits among the nodes whose selection entry is exactly 1, following
+  // links from extrem1 to extrem2 (made for directed graphs, whose lists hold
+  // each node's outgoing links). One iterative depth-first search, roots in
+  // ascending index order, each list in its order. return_circuit appends the
+  // first circuit found behind what `circuit` holds: the entry node first,
+  // then the circuit's other nodes against the direction of the links. Both
+  // return false, `circuit` untouched, when there is none (no nodes, nothing
+  // selected, no circuit).
+  //
+  // Inputs a caller is not meant to give:
+  //  - a selection shorter than node_count: the missing entries count as not
+  //    selected; entries past node_count are ignored;
+  //  - a link whose extrem2 is not a node index: passed over, like a link into
+  //    an unselected node;
+  //  - return_circuit only: a selected node whose list holds a link whose
+  //    extrem1 is not that node (any undirected read, where each link stands
+  //    in both ends' lists) is refused: one line "return_circuit: ..." on
+  //    standard error, false, `circuit` untouched. detect_circuit still runs
+  //    on such a graph and reports a link from a selected node to a lower
+  //    index as a circuit.
   bool detect_circuit(const std::vector<int>& selection);
   bool return_circuit(const std::vector<int>& selection, std::list<int>& circuit);
 
