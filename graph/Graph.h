@@ -176,12 +176,41 @@ class C_Graph {
 
   // ---- Graphviz drawings (DotDrawings.cpp) ----
 
+  // Each writer creates or truncates stem + its DOT suffix ("_G.dot",
+  // "_G_stable.dot" for both selection writers, "_G_color.dot"), writes it
+  // line by line, each line flushed, closes it, then echoes (unflushed) and
+  // runs through the shell
+  //   "${REDIDUDI_GRAPHVIZ}dot" -Tpdf -o '<stem + PDF suffix>' '<DOT file>'
+  // and prints "PDF generated successfully" when the status is 0.
+  // REDIDUDI_GRAPHVIZ is unset or empty (dot from PATH) or a directory
+  // ending in "/"; the double quotes keep a directory with blanks as one
+  // word. File names are single-quoted (' written as '\''), so every
+  // character reaches dot unchanged and nothing else runs; a name starting
+  // with '-' is passed as "./" + name, which dot would otherwise read as an
+  // option.
+  // A DOT file that cannot be created or written is reported on standard
+  // error ("cannot create drawing file \"<name>\": <reason>", "cannot write
+  // drawing file \"<name>\"") and not rendered; the call returns normally.
+  // A selection or color vector shorter than node_count counts its missing
+  // entries as 0: unselected, colour 0 ("green").
+
   void write_dot_G(std::string stem);
   void write_dot_G_stableset(std::string stem, const std::vector<int>& selection);
   void write_dot_directed_G_induced(std::string stem, const std::vector<int>& selection);
   void write_dot_G_color(std::string stem, const std::vector<int>& color);
 
   // ---- SVG drawings (SvgDrawings.cpp) ----
+
+  // Coordinates are scaled into 0..500 by the stored bounding box, in float
+  // arithmetic. An axis of zero width (all nodes share one coordinate, a
+  // single node, or a graph read_undirected_complete_TSP did not fill, whose
+  // coordinates and box are all 0) draws every node at 250, the centre; any
+  // other coordinate that would not be a finite number is drawn at 250 too,
+  // so no NaN or inf reaches the file.
+  // A tour_edges pair with an index outside 0..node_count-1 is skipped (no
+  // segment line); nothing outside the node table is read.
+  // A file that cannot be created or written is reported on standard error,
+  // as for the DOT writers, and the call returns normally.
 
   void write_SVG_node_cloud(std::string stem);
   void write_SVG_tour(std::string stem, const std::list<std::pair<int, int>>& tour_edges);
