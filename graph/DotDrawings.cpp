@@ -2,6 +2,8 @@
 // file by the `dot` program run through the system shell.
 #include "Graph.h"
 
+#include "DrawingFile.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -27,40 +29,6 @@ int entry_or_zero(const std::vector<int>& v, int i) {
 }
 
 bool selected(const std::vector<int>& selection, int i) { return entry_or_zero(selection, i) >= 1; }
-
-void report(const char* what, const std::string& file, const char* reason) {
-  std::cerr << what << " \"" << file << "\"";
-  if (reason) std::cerr << ": " << reason;
-  std::cerr << std::endl;
-}
-
-// Creates or truncates `file`; says so on standard error when it cannot.
-bool open_drawing(std::ofstream& out, const std::string& file) {
-  // The C library would silently cut the name at an embedded NUL and create
-  // some other file.
-  if (file.find('\0') != std::string::npos) {
-    report("cannot create drawing file", file, "the name holds a NUL character");
-    return false;
-  }
-  errno = 0;
-  out.open(file, std::ios::out | std::ios::trunc);
-  if (!out.is_open()) {
-    report("cannot create drawing file", file, errno ? std::strerror(errno) : nullptr);
-    return false;
-  }
-  // Numbers must not pick up grouping from whatever global locale the caller set.
-  out.imbue(std::locale::classic());
-  return true;
-}
-
-bool close_drawing(std::ofstream& out, const std::string& file) {
-  out.close();
-  if (!out) {
-    report("cannot write drawing file", file, nullptr);
-    return false;
-  }
-  return true;
-}
 
 // One word for the POSIX shell holding `s` literally: inside single quotes
 // every character, newline included, stands for itself; a single quote is

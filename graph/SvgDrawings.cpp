@@ -3,6 +3,8 @@
 // bounding box.
 #include "Graph.h"
 
+#include "DrawingFile.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -42,30 +44,12 @@ Point picture_point(const C_Graph& g, int i) {
 
 bool in_range(const C_Graph& g, int i) { return i >= 0 && i < g.node_count; }
 
-void report(const char* what, const std::string& file, const char* reason) {
-  std::cerr << what << " \"" << file << "\"";
-  if (reason) std::cerr << ": " << reason;
-  std::cerr << std::endl;
-}
-
 // Both writers: header, one circle per node, one red segment per pair whose
 // two indices name nodes (a pair naming no node is left out), footer. The
 // node cloud is the same page with no pairs.
 void draw_svg(const C_Graph& g, const std::string& file, const std::list<std::pair<int, int>>& segments) {
-  if (file.find('\0') != std::string::npos) {
-    // The C library would cut the name at the NUL and create another file.
-    report("cannot create drawing file", file, "the name holds a NUL character");
-    return;
-  }
-  errno = 0;
-  std::ofstream out(file, std::ios::out | std::ios::trunc);
-  if (!out.is_open()) {
-    report("cannot create drawing file", file, errno ? std::strerror(errno) : nullptr);
-    return;
-  }
-  // Default notation at six significant digits, and a full stop as decimal
-  // point whatever global locale the caller set.
-  out.imbue(std::locale::classic());
+  std::ofstream out;
+  if (!open_drawing(out, file)) return;
 
   // Each line is flushed on its own, so a drawing cut short holds whole lines.
   out << "<html><body><svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\""
@@ -90,8 +74,7 @@ void draw_svg(const C_Graph& g, const std::string& file, const std::list<std::pa
   out << std::endl;
   out << "</g></svg></body></html>" << std::endl;
 
-  out.close();
-  if (!out) report("cannot write drawing file", file, nullptr);
+  close_drawing(out, file);
 }
 
 }  // namespace
