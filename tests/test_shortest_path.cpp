@@ -1,6 +1,7 @@
 // Dijkstra shortest path and shortest-path tree on the directed view.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
 #include <list>
 #include <memory>
