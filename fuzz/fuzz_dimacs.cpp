@@ -15,7 +15,7 @@ namespace {
 // that they would starve the search. Counts above the limit are still fed:
 // the reader refuses them at no cost.
 constexpr int kMaxFuzzedNodes = 1 << 12;
-constexpr int kReaderNodeLimit = 1 << 22;
+constexpr int kReaderNodeLimit = 1 << 26;
 
 // The node count of the problem line, found as the reader finds it; 0 when
 // there is none.

@@ -21,7 +21,7 @@ constexpr int kMaxSearchedNodes = 256;
 // would starve the search. Counts above the limit are still fed: the reader
 // refuses them at no cost.
 constexpr int kMaxFuzzedNodes = 1 << 12;
-constexpr int kReaderNodeLimit = 1 << 22;
+constexpr int kReaderNodeLimit = 1 << 26;
 
 void check_shortest_paths(C_Graph& g) {
   const int n = g.node_count;

@@ -110,15 +110,67 @@ class C_Graph {
 
   // ---- DIMACS and GRA readers, directed view (GraphReaders.cpp) ----
 
+  // read_undirected_DIMACS reads a DIMACS graph ("p edge n m" or "p col n m",
+  // then m edge descriptions "<tag> u v", nodes numbered from 1) into an
+  // undirected graph, link k joining min(u,v)-1 and max(u,v)-1 and listed by
+  // both ends, and builds the undirected view. read_directed_GRA reads a GRA
+  // file (n, then per node a label, a separator word and 0-based successors
+  // ended by -1) into a directed graph, links numbered block by block and
+  // listed by their tail only, and builds the directed view. Reading a
+  // complete file prints nothing. Both make the tables describe the new file
+  // alone (earlier links are freed); the LEMON views and lemon_id_to_index
+  // are only added to.
+  //
+  // A stream already failed on entry: "File Error" on standard output
+  // (DIMACS) or "Error occured of a gra format file" on standard error (GRA);
+  // the graph is left unchanged and its view is built from it again.
+  //
+  // Bad input: the reader stops at the first item at fault, writes one line
+  // naming it on standard error (prefixed with the reader's name), and keeps
+  // what it read before it, as if the input had ended there.
+  //   - DIMACS without a problem line, or a node count that is negative,
+  //     above 67108864 (2^26) or beyond int: an empty graph.
+  //   - A DIMACS link count that is negative or beyond int: the n nodes, no
+  //     links.
+  //   - A node number outside 1..n (DIMACS), a successor outside 0..n-1 that
+  //     is not the closing -1 (GRA), or a read failing inside an edge
+  //     description or a node block (end of input, a word that is not a
+  //     number): the nodes, and the links read before it.
+  // A count that is missing or not a number counts as 0 without a message,
+  // and GRA input ending between two blocks leaves the remaining nodes
+  // without successors, also without a message. In every case link_count
+  // equals links.size(), slot k holds the link numbered k, every end is a
+  // node index, and the view is built.
   void read_undirected_DIMACS(std::istream& in);
   void read_directed_GRA(std::istream& in);
+  // Adds one view node per graph node and one arc per entry of every node's
+  // incident_links, leaving that node; sets directed_id, arc_id (the later
+  // arc when a link is listed twice) and lemon_id_to_index. Does nothing
+  // when node_count is 0.
   void construct_Directed_Lemon_Graph();
 
   // ---- shortest paths (ShortestPath.cpp) ----
 
-  // Fills `path` with source ... target along a cheapest path of the
-  // directed view (arc costs: the links' algo_cost); empty when target equals
+  // Both run LEMON's Dijkstra on the directed view, the links' algo_cost
+  // (read afresh at each call, not checked) as arc lengths.
+  //
+  // Directed_ShortestPath fills `path` with source ... target along a
+  // cheapest path, stopping once target is settled; empty when target equals
   // source or cannot be reached. Returns the path's cost, 0.0 without a path.
+  //
+  // Directed_ShortestPathTree writes entries 0..node_count-1 of both vectors
+  // and nothing past them: -1 and 0.0 for the root, -2 and -1.0 for a node
+  // not reachable from it, otherwise the predecessor's index and the
+  // distance rounded to float.
+  //
+  // Calls outside the limits are refused before anything is computed, with
+  // one line on standard error naming the fault: an index outside
+  // 0..node_count-1, vectors shorter than node_count, or a graph without a
+  // directed view built for its current nodes and links (a node or listed
+  // link whose id names nothing in directed_view, or a view node with more or
+  // fewer arcs than its node lists links: a TSP or DIMACS graph, or one read
+  // again after its view was built). A refused path call returns 0.0 with
+  // `path` emptied; a refused tree call leaves both vectors untouched.
   double Directed_ShortestPath(int source, int target, std::list<int>& path);
   void Directed_ShortestPathTree(int root, std::vector<int>& predecessor,
                                  std::vector<float>& distance);

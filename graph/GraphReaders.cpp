@@ -18,10 +18,11 @@ namespace {
 // Largest node count a reader accepts. Both formats let a few bytes announce
 // any number of nodes, and every announced node is stored even when the file
 // never mentions it again, so an absurd count in a tiny file would otherwise
-// claim gigabytes. Each node costs about 110 bytes with its view node and
-// id-map entry, so this bounds what a count alone can claim to about half a
-// gigabyte.
-constexpr int kMaxNodeCount = 1 << 22;
+// claim gigabytes or abort on a failed allocation. Each node costs about 110
+// bytes with its view node and id-map entry; the bound leaves room for the
+// largest public graphs (tens of millions of nodes) while a count alone can
+// claim no more than about 7 GB.
+constexpr int kMaxNodeCount = 1 << 26;
 
 enum class IntRead { ok, end, not_a_number, out_of_range };
 

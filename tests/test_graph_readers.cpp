@@ -361,9 +361,9 @@ TEST(ReadersNodeCountLimit, LargeCountsWithFewBlocksAreStored) {
   EXPECT_EQ(g.links[0]->extrem2, 99999);
   EXPECT_EQ(lemon::countNodes(g.directed_view), 100000);
 
-  std::istringstream dimacs("p edge 4194305 0\n");
+  std::istringstream dimacs("p edge 67108865 0\n");
   o = captured([&] { g.read_undirected_DIMACS(dimacs); });
-  EXPECT_NE(o.err.find("refused node count 4194305 (must be from 0 to 4194304)"), std::string::npos)
+  EXPECT_NE(o.err.find("refused node count 67108865 (must be from 0 to 67108864)"), std::string::npos)
       << o.err;
   EXPECT_EQ(g.node_count, 0);
 }
