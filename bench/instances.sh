@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the benchmark scripts: the benchmark set.
 #
 #   bench_cases DIR   writes the generated instances into DIR and fills the

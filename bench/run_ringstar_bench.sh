@@ -43,6 +43,7 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 
+# shellcheck source=bench/instances.sh
 source "$script_dir/instances.sh"
 bench_cases "$work/instances"
 
