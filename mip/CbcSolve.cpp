@@ -21,18 +21,20 @@ namespace mip {
 
 namespace {
 
-// Models below this many non-zeros are solved on one thread.
-constexpr std::size_t kParallelNonzeros = static_cast<std::size_t>(-1);
+// Models below this many non-zeros are solved on one thread: on smaller
+// models the parallel search's start-up costs more than it saves (measured
+// with bench/solver_defaults.sh: up to 1.7x slower below 3500 non-zeros,
+// 0.6-0.85x from 5500 on).
+constexpr std::size_t kParallelNonzeros = 5000;
 
-// Threads for CBC's deterministic parallel search. Parallel branch and bound
-// pays off only once the tree is large; on small models its start-up costs
-// more than it saves (see bench/solver_defaults.sh for the measurements).
+// CBC's -threads value: 0 for the serial search, 100 + k for k threads in
+// CBC's deterministic mode, so that a run is repeatable (plain 1..99 is not).
 int default_threads(const Extracted& m) {
   std::size_t nonzeros = 0;
   for (const ExtractedRow& r : m.rows) nonzeros += r.index.size();
   const unsigned hw = std::thread::hardware_concurrency();
   if (nonzeros < kParallelNonzeros || hw < 2) return 0;
-  return static_cast<int>(hw > 8 ? 8 : hw);
+  return 100 + static_cast<int>(hw > 8 ? 8 : hw);
 }
 
 }  // namespace
