@@ -7,10 +7,13 @@
 // - rows that share a name get the built name followed by '#' and their
 //   rank among the rows of that name ('#' appears in no name this layer is
 //   given, so no written name can collide with another);
+// - the objective lists every column in the model's order, with coefficient
+//   0 where it has none: readers number columns by first appearance, so the
+//   file loads with the same column order as the model solved in memory, and
+//   a solver reading it follows the same search (and no column is lost,
+//   even one that no row mentions);
 // - a row whose terms all cancel is written with one explicit zero term,
 //   since several readers refuse a row with no variable;
-// - every column is declared: one that no row and no objective coefficient
-//   mentions appears in the objective with coefficient 0.
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -127,24 +130,17 @@ void write_lp(const Extracted& m, const std::string& file_name) {
   for (const ExtractedRow& r : m.rows) row_names.push_back(r.name);
   const std::vector<std::string> rows = unique_names(row_names, "R", "row");
 
-  std::vector<char> used(ncol, 0);
-  for (const ExtractedRow& r : m.rows)
-    for (int j : r.index) used[static_cast<std::size_t>(j)] = 1;
-
   Buffer out;
   out.put(m.sense == Sense::Maximize ? "Maximize\n" : "Minimize\n");
   out.put(" obj: ");
   {
     LinearForm f(out, cols);
-    for (std::size_t j = 0; j < ncol; ++j) {
-      if (m.objective[j] != 0.0) f.term(m.objective[j], static_cast<int>(j));
-      else if (!used[j]) f.term(0.0, static_cast<int>(j));
-    }
+    for (std::size_t j = 0; j < ncol; ++j) f.term(m.objective[j], static_cast<int>(j));
     if (m.objective_constant != 0.0) {
       if (f.count() > 0) out.put(m.objective_constant < 0 ? " - " : " + ");
       out.num(f.count() > 0 ? std::fabs(m.objective_constant) : m.objective_constant);
-    } else if (f.count() == 0) {
-      f.term(0.0, ncol > 0 ? cols[0] : kPlaceholder);
+    } else if (ncol == 0) {
+      f.term(0.0, kPlaceholder);
     }
   }
   out.put("\nSubject To\n");

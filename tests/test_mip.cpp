@@ -114,7 +114,7 @@ TEST(Mip, LpFileNamesAndExactNumbers) {
   EXPECT_NE(lp.find(" same#0: 0 u <= 0\n"), std::string::npos) << lp;
   EXPECT_NE(lp.find(" same#1: 0.7 u + v <= 1e-07\n"), std::string::npos) << lp;
   EXPECT_NE(lp.find(" other: u + v = 1\n"), std::string::npos) << lp;
-  EXPECT_NE(lp.find(" obj: - 0.3333333333333333 v + 0 w\n"), std::string::npos) << lp;
+  EXPECT_NE(lp.find(" obj: 0 u - 0.3333333333333333 v + 0 w\n"), std::string::npos) << lp;
   EXPECT_NE(lp.find(" -1.5 <= v <= 0.30000000000000004\n"), std::string::npos) << lp;
   EXPECT_NE(lp.find("Generals\n u\n"), std::string::npos) << lp;
   EXPECT_EQ(std::stod("0.30000000000000004"), awkward);

@@ -398,8 +398,12 @@ TEST_F(RunDir, ExportedModelForTinyGraphs) {
       {"Cst_zy_1", "- z_0_1 + y_1_1 = 0"},
   };
   EXPECT_EQ(lp_rows(lp), expected);
-  // Each length once: on y_0_1, y_1_0 and the single x_0_1.
-  EXPECT_NE(lp.find(" obj: 5 y_0_1 + 5 y_1_0 + 5 x_0_1 + 0 z_0_0 + 0 z_1_1\n"), std::string::npos) << lp;
+  // Each length once: on y_0_1, y_1_0 and the single x_0_1; every column
+  // listed in the model's order.
+  EXPECT_NE(lp.find(" obj: 0 y_0_0 + 5 y_0_1 + 5 y_1_0 + 0 y_1_1 + 5 x_0_1 + 0 z_0_0 + 0 z_0_1 + 0 z_1_0\n"
+                    "   + 0 z_1_1\n"),
+            std::string::npos)
+      << lp;
   EXPECT_NE(lp.find("Generals\n y_0_0 y_0_1 y_1_0 y_1_1 x_0_1\n"), std::string::npos);
 }
 
