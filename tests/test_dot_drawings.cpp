@@ -18,23 +18,11 @@
 #include <vector>
 
 #include "Graph.h"
+#include "TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string make_temp_dir(const std::string& prefix) {
-  std::string tmpl = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed for " + tmpl);
-  return tmpl;
-}
 
 std::set<std::string> entries(const fs::path& dir) {
   std::set<std::string> names;
@@ -102,8 +90,8 @@ const char kStandIn[] =
 class DotDrawings : public testing::Test {
  protected:
   void SetUp() override {
-    work_ = make_temp_dir("h5-dot-work-");
-    bin_ = make_temp_dir("h5 dot bin $HOME 'q' \"d\" ");
+    work_ = make_temp_dir("dot-drawings-");
+    bin_ = make_temp_dir("dot bin $HOME 'q' \"d\" ");
     {
       std::ofstream script(bin_ + "/dot");
       script << kStandIn;
@@ -409,7 +397,7 @@ TEST_F(DotDrawings, StatusOfRenderingDecidesSuccessLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     use_stand_in(c.status);
-    const std::string empty_dir = make_temp_dir("h5-dot-nobin-");
+    const std::string empty_dir = make_temp_dir("dot-nobin-");
     if (!c.program_present) setenv("REDIDUDI_GRAPHVIZ", (empty_dir + "/").c_str(), 1);
     C_Graph g;
     fill(g, kTriangle);

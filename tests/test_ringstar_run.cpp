@@ -19,15 +19,9 @@
 
 #include "CompactMIP_RS.h"
 #include "Graph.h"
+#include "TestFiles.h"
 
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 bool exists(const std::string& path) {
   struct stat st;
@@ -43,9 +37,7 @@ struct RunResult {
 class RunDir : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/ringstar_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = make_temp_dir("ringstar-run-");
   }
   void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 

@@ -17,17 +17,11 @@
 #include <vector>
 
 #include "Graph.h"
+#include "TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 const std::string kHead =
     "<html><body><svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" width=\"100%\" height=\"100%\" "
@@ -49,9 +43,7 @@ std::string segment(const char* x1, const char* y1, const char* x2, const char* 
 class SvgDrawings : public testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "h5-svg-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = make_temp_dir("svg-drawings-");
     old_cwd_ = fs::current_path();
     fs::current_path(dir_);
   }
