@@ -181,25 +181,25 @@ int ringstar_main(int argc, char* argv[]) {
     mip::Model model(env);
     VarTable y_vars, x_vars, z_vars;
     build_compact_model(env, model, G, p, y_vars, x_vars, z_vars);
-    mip::Solver cplex(model);
+    mip::Solver solver(model);
     std::cout << "Wrote LP on file" << std::endl;
-    cplex.exportModel("sortie.lp");
-    if (!cplex.solve()) {
+    solver.exportModel("sortie.lp");
+    if (!solver.solve()) {
       env.error() << "Failed to optimize LP" << std::endl;
       env.end();
       return 1;
     }
-    env.out() << "Solution status = " << cplex.getStatus() << std::endl;
-    env.out() << "Solution value  = " << cplex.getObjValue() << std::endl;
+    env.out() << "Solution status = " << solver.getStatus() << std::endl;
+    env.out() << "Solution value  = " << solver.getObjValue() << std::endl;
 
     for (int i = 0; i < n; ++i)
-      if (cplex.getValue(y_vars[i][i]) > kOne) ring_nodes.push_back(i);
+      if (solver.getValue(y_vars[i][i]) > kOne) ring_nodes.push_back(i);
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j)
-        if (j != i && cplex.getValue(y_vars[i][j]) > kOne) assignments.emplace_back(i, j);
+        if (j != i && solver.getValue(y_vars[i][j]) > kOne) assignments.emplace_back(i, j);
     for (int i = 0; i < n; ++i)
       for (int j = i + 1; j < n; ++j)
-        if (cplex.getValue(x_vars[i][j]) > kOne) ring_edges.emplace_back(i, j);
+        if (solver.getValue(x_vars[i][j]) > kOne) ring_edges.emplace_back(i, j);
   } catch (const std::bad_alloc&) {
     env.end();
     std::cerr << "out of memory while building or solving the model" << std::endl;
