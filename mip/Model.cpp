@@ -71,8 +71,16 @@ Term operator*(double coef, const Var& v) {
 
 Expr::Expr(Env env, double constant) : env_(env.data()), constant_(constant) {}
 
-Expr& Expr::operator+=(const Var& v) { return *this += 1.0 * v; }
-Expr& Expr::operator-=(const Var& v) { return *this += -1.0 * v; }
+Expr& Expr::operator+=(const Var& v) {
+  var_data(v);
+  same_env(env_, v.env());
+  return *this += 1.0 * v;
+}
+Expr& Expr::operator-=(const Var& v) {
+  var_data(v);
+  same_env(env_, v.env());
+  return *this += -1.0 * v;
+}
 Expr& Expr::operator+=(const Term& t) {
   terms_.push_back(t);
   return *this;
