@@ -116,41 +116,30 @@ void read_path(C_Graph& g, int n, bool closed) {
   g.read_directed_GRA(in);
 }
 
+// A path through every node, closed into one circuit by a last arc back to
+// its start (range(1) = 1) or left open (0): the search walks the whole path
+// either way.
 void BM_DetectCircuit(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  const bool closed = state.range(1) != 0;
   C_Graph g;
-  read_path(g, n, true);
+  read_path(g, n, closed);
   const std::vector<int> selection(static_cast<std::size_t>(n), 1);
   state.counters["graph_rss_MB"] = peak_rss_mb();
   const long faults = minor_faults();
   for (auto _ : state) {
     const bool found = g.detect_circuit(selection);
-    if (!found) state.SkipWithError("the closed path holds a circuit");
+    if (found != closed) state.SkipWithError("wrong answer on the path");
     benchmark::DoNotOptimize(found);
   }
   count_faults(state, faults);
   state.counters["peak_rss_MB"] = peak_rss_mb();
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_DetectCircuit)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond);
-
-void BM_DetectNoCircuit(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  C_Graph g;
-  read_path(g, n, false);
-  const std::vector<int> selection(static_cast<std::size_t>(n), 1);
-  state.counters["graph_rss_MB"] = peak_rss_mb();
-  const long faults = minor_faults();
-  for (auto _ : state) {
-    const bool found = g.detect_circuit(selection);
-    if (found) state.SkipWithError("an open path holds no circuit");
-    benchmark::DoNotOptimize(found);
-  }
-  count_faults(state, faults);
-  state.counters["peak_rss_MB"] = peak_rss_mb();
-  state.SetItemsProcessed(state.iterations() * n);
-}
-BENCHMARK(BM_DetectNoCircuit)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetectCircuit)
+    ->ArgNames({"n", "closed"})
+    ->ArgsProduct({{1000000, 2000000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ReturnCircuit(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));

@@ -8,6 +8,18 @@
 # Mersenne Twister seeded with n, for n = 15, 20, 25, 30, each with
 # p = n/4, n/2, 3n/4; then att48 and eil51 from TSPLIB with p = 5.
 
+# Builds one target of the Release build (in BUILD_DIR, default
+# /tmp/ringstar-bench-build) and prints the path of the program.
+bench_build() {  # repo target path-inside-build
+  local repo=$1 target=$2 inside=$3 build=${BUILD_DIR:-/tmp/ringstar-bench-build}
+  echo "building Release $target in $build" >&2
+  cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRINGSTAR_BENCH=ON \
+    -DRINGSTAR_TESTS=OFF >"$build.cmake.log" 2>&1 || { cat "$build.cmake.log" >&2; return 1; }
+  cmake --build "$build" -j4 --target "$target" >"$build.build.log" 2>&1 ||
+    { tail -40 "$build.build.log" >&2; return 1; }
+  echo "$build/$inside"
+}
+
 bench_gen_instance() {  # n seed file
   python3 - "$1" "$2" "$3" <<'PY'
 import random, sys

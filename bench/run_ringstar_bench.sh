@@ -23,16 +23,12 @@ limit=${TIME_LIMIT:-120}
 command -v "$cbc" >/dev/null || { echo "cbc program not found: $cbc" >&2; exit 1; }
 command -v python3 >/dev/null || { echo "python3 is needed for the arithmetic" >&2; exit 1; }
 
+# shellcheck source=bench/instances.sh
+source "$script_dir/instances.sh"
 if [[ -n "${RINGSTAR_BIN:-}" ]]; then
   ringstar=$(readlink -f "$RINGSTAR_BIN")
 else
-  build=${BUILD_DIR:-/tmp/ringstar-bench-build}
-  echo "building Release ringstar in $build" >&2
-  cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRINGSTAR_BENCH=ON \
-    -DRINGSTAR_TESTS=OFF >"$build.cmake.log" 2>&1 || { cat "$build.cmake.log" >&2; exit 1; }
-  cmake --build "$build" -j4 --target ringstar >"$build.build.log" 2>&1 ||
-    { tail -40 "$build.build.log" >&2; exit 1; }
-  ringstar=$build/ringstar/ringstar
+  ringstar=$(bench_build "$repo" ringstar ringstar/ringstar)
 fi
 [[ -x "$ringstar" ]] || { echo "not an executable: $ringstar" >&2; exit 1; }
 
@@ -43,8 +39,6 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 
-# shellcheck source=bench/instances.sh
-source "$script_dir/instances.sh"
 bench_cases "$work/instances"
 
 results="$work/results.tsv"

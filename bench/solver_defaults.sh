@@ -65,13 +65,7 @@ done
 if [[ -n "${BENCH_MODEL_BIN:-}" ]]; then
   exporter=$(readlink -f "$BENCH_MODEL_BIN")
 else
-  build=${BUILD_DIR:-/tmp/ringstar-bench-build}
-  echo "building Release bench_model in $build" >&2
-  cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRINGSTAR_BENCH=ON \
-    -DRINGSTAR_TESTS=OFF >"$build.cmake.log" 2>&1 || { cat "$build.cmake.log" >&2; exit 1; }
-  cmake --build "$build" -j4 --target bench_model >"$build.build.log" 2>&1 ||
-    { tail -40 "$build.build.log" >&2; exit 1; }
-  exporter=$build/bench/bench_model
+  exporter=$(bench_build "$repo" bench_model bench/bench_model)
 fi
 [[ -x "$exporter" ]] || { echo "not an executable: $exporter" >&2; exit 1; }
 
