@@ -42,34 +42,33 @@ int find_circuit(const C_Graph& g, const std::vector<int>& selection,
   }
   if (predecessor) predecessor->assign(static_cast<std::size_t>(n), kNeverEntered);
 
-  // (node, position of the next link to follow in its incident_links)
-  std::vector<std::pair<int, std::size_t>> stack;
+  // (node, the next link to follow in its incident_links)
+  std::vector<std::pair<int, std::list<C_link*>::const_iterator>> stack;
   int visited = 0;
   int next_root = 0;  // states never return to unvisited, so roots only move up
   while (visited != selected) {
     while (state[next_root] != kUnvisited) ++next_root;
     const int root = next_root;
-    stack.emplace_back(root, 0);
+    stack.emplace_back(root, g.nodes[root].incident_links.cbegin());
     state[root] = kOnPath;
     ++visited;
     if (predecessor) (*predecessor)[root] = kRoot;
 
     while (!stack.empty()) {
       auto& top = stack.back();
-      const std::vector<C_link*>& out = g.nodes[top.first].incident_links;
-      if (top.second >= out.size()) {
+      if (top.second == g.nodes[top.first].incident_links.cend()) {
         state[top.first] = kFinished;
         stack.pop_back();
         continue;
       }
-      const C_link* l = out[top.second++];
+      const C_link* l = *top.second++;
       const int w = l->extrem2;
       if (w < 0 || w >= n) continue;
       if (state[w] == kUnvisited) {
         if (predecessor) (*predecessor)[w] = l->extrem1;
         state[w] = kOnPath;
         ++visited;
-        stack.emplace_back(w, 0);  // `top` is not used past this point
+        stack.emplace_back(w, g.nodes[w].incident_links.cbegin());  // `top` is not used past this point
       } else if (state[w] == kOnPath) {
         if (predecessor) (*predecessor)[w] = l->extrem1;
         return w;

@@ -149,9 +149,12 @@ bool C_Graph::read_undirected_complete_TSP(std::istream& in, std::string* error)
   min_x = bx_min;
   min_y = by_min;
 
+  // A graph read before owns its links through `links` alone; the node table
+  // that listed them has just been replaced.
+  for (C_link* l : links) delete l;
+  links.clear();
   link_count = n > 0 ? n * (n - 1) / 2 : 0;
   links.assign(static_cast<std::size_t>(link_count), nullptr);
-  for (int i = 0; i < n; ++i) nodes[i].incident_links.reserve(n > 0 ? n - 1 : 0);
   int k = 0;
   for (int i = 0; i < n - 1; ++i) {
     for (int j = i + 1; j < n; ++j) {

@@ -51,7 +51,7 @@ class C_node {
   float y = 0.0f;
   // Links touching this node (undirected) or leaving it (directed). These are
   // references: the graph's `links` table owns every link.
-  std::vector<C_link*> incident_links;
+  std::list<C_link*> incident_links;
   int undirected_id = 0;
   int directed_id = 0;
 
@@ -95,7 +95,8 @@ class C_Graph {
   // "NODE_COORD_SECTION" keyword, a count that cannot be read, a negative
   // count or one for which n(n-1) overflows an int, a coordinate that is
   // missing or not a number. On failure nothing is printed and the graph is
-  // left empty (no nodes, no links, empty views).
+  // left as it was (a new graph stays empty). On success the tables describe
+  // the new instance alone: the links of a graph read before are freed.
   bool read_undirected_complete_TSP(std::istream& in, std::string* error = nullptr);
 
   // Euclidean distance between nodes i and j: the float differences, squared

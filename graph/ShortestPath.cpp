@@ -45,7 +45,7 @@ std::string fill_costs(const C_Graph& g, CostMap& cost) {
     if (!view.valid(view.nodeFromId(g.nodes[i].directed_id)))
       return none + "node " + std::to_string(i) + " has no node in it" + hint;
   for (int i = 0; i < g.node_count; ++i) {
-    const std::vector<C_link*>& listed = g.nodes[i].incident_links;
+    const std::list<C_link*>& listed = g.nodes[i].incident_links;
     for (const C_link* l : listed) {
       const Digraph::Arc a = view.arcFromId(l->arc_id);
       if (!view.valid(a))

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <list>
 #include <sstream>
+#include <type_traits>
 
 #include "Graph.h"
 
@@ -181,6 +183,32 @@ TEST(TspReader, LengthIsUnroundedEuclidean) {
   EXPECT_EQ(g.lengthTSP(2, 1),
             static_cast<float>(std::sqrt(double(dy) * double(dy) + double(dx) * double(dx))));
   EXPECT_EQ(g.links[0]->length, g.lengthTSP(0, 1));
+
+  // Squares summed in float would lose the last bits of 1051396.3125 and give
+  // 1025.3761.
+  C_Graph h;
+  ASSERT_TRUE(read(h, "DIMENSION : 2\nNODE_COORD_SECTION\n1 0 0\n2 1016.25 136.5\n").ok);
+  EXPECT_EQ(h.lengthTSP(0, 1), 1025.37622f);
+}
+
+TEST(TspReader, ReadingAgainReplacesTheGraph) {
+  // The first graph's links are freed (the sanitizer build's leak check sees
+  // any that are not) and nothing of it stays in the tables.
+  static_assert(std::is_same_v<decltype(C_node::incident_links), std::list<C_link*>>);
+  C_Graph g;
+  ASSERT_TRUE(read(g, "DIMENSION : 4\nNODE_COORD_SECTION\n1 0 0\n2 1 0\n3 1 1\n4 0 1\n").ok);
+  ASSERT_TRUE(read(g, "DIMENSION : 3\n" + std::string(kCoords3)).ok);
+  EXPECT_EQ(g.node_count, 3);
+  ASSERT_EQ(g.link_count, 3);
+  ASSERT_EQ(g.links.size(), 3u);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(g.links[k]->num, k);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(g.nodes[i].incident_links.size(), 2u);
+  EXPECT_EQ(g.links[2]->length, 5.0f);
+
+  // A failed read leaves the graph as it was.
+  EXPECT_FALSE(read(g, "DIMENSION : 2\nNODE_COORD_SECTION\n1 0 0\n").ok);
+  EXPECT_EQ(g.node_count, 3);
+  EXPECT_EQ(g.link_count, 3);
 }
 
 TEST(GraphStore, SmallOperations) {
