@@ -189,14 +189,19 @@ class C_Graph {
   //
   // Outside its domain the operation does not run the algorithm:
   //  - a graph without nodes: returns 0.0 with cut_side empty, silently;
-  //  - no undirected view (fewer view nodes than node_count, or a node's
-  //    undirected_id or a link's edge_id that names nothing in the view, as
-  //    after a GRA read), or a link between two different nodes whose cost is
+  //  - no undirected view (fewer view nodes than node_count, a node's
+  //    undirected_id that names nothing in the view or the same view node as
+  //    another node's, or a link's edge_id that names no edge between its
+  //    ends, as after a GRA read), or a link between two different nodes whose cost is
   //    negative or NaN or whose capacity exceeds 2147483647, or capacities
   //    adding up beyond 2147483647: prints one line
   //    "Undirected_MinimumCut: <reason>" on standard error and returns 0.0
   //    with cut_side empty. On a graph with nodes an empty side therefore
   //    always means a refusal.
+  // A view built more than once (the graph read into again, or a reader
+  // called on a failed stream) still holds the earlier nodes; the cut is
+  // taken over the view nodes that the graph's nodes name, value and side as
+  // after a single read.
   // Costs of loops are not examined. Totals above 1073741823 thousandths,
   // where LEMON's int arithmetic would overflow, are computed on 64-bit
   // capacities; value and side are those of the int computation.

@@ -2,6 +2,7 @@
 // algorithm, on integer capacities counted in thousandths of a cost unit.
 #include "Graph.h"
 
+#include <lemon/adaptors.h>
 #include <lemon/core.h>
 #include <lemon/nagamochi_ibaraki.h>
 
@@ -14,6 +15,7 @@ namespace {
 using View = lemon::ListGraph;
 using CapacityMap = View::EdgeMap<int>;
 using CutMap = View::NodeMap<bool>;
+using OwnNodes = lemon::FilterNodes<const View, const View::NodeMap<bool>>;
 
 // Inputs the algorithm cannot take: say why on standard error and report no
 // side, so that a caller never mistakes the refusal for a real cut.
@@ -25,14 +27,20 @@ double refuse(std::list<int>& cut_side, const std::string& why) {
 
 // One run of LEMON's algorithm: init, then phase after phase until it reports
 // the end; copies the side into `cut` and returns the value in thousandths.
-template <typename Capacities>
-long long run_nagamochi_ibaraki(const View& view, const Capacities& capacity, CutMap& cut) {
-  lemon::NagamochiIbaraki<View, Capacities> algorithm(view, capacity);
+template <typename Graph, typename Capacities>
+long long run_nagamochi_ibaraki(const Graph& view, const Capacities& capacity, CutMap& cut) {
+  lemon::NagamochiIbaraki<Graph, Capacities> algorithm(view, capacity);
   algorithm.init();
   while (!algorithm.processNextPhase()) {
   }
   algorithm.minCutMap(cut);
   return algorithm.minCutValue();
+}
+
+// Whether edge e joins the view nodes of ids a and b, in either direction.
+bool joins(const View& view, View::Edge e, int a, int b) {
+  const int u = view.id(view.u(e)), v = view.id(view.v(e));
+  return (u == a && v == b) || (u == b && v == a);
 }
 
 }  // namespace
@@ -46,13 +54,23 @@ double C_Graph::Undirected_MinimumCut(std::list<int>& cut_side) {
 
   // Without this the algorithm would run on a view that is not this graph (a
   // directed read builds none) or index its maps with foreign ids.
-  if (lemon::countNodes(undirected_view) < node_count)
+  const int view_nodes = lemon::countNodes(undirected_view);
+  if (view_nodes < node_count)
     return refuse(cut_side, "the graph has no undirected view (it holds " +
-                                std::to_string(lemon::countNodes(undirected_view)) + " nodes for " +
+                                std::to_string(view_nodes) + " nodes for " +
                                 std::to_string(node_count) + " graph nodes)");
-  for (int i = 0; i < node_count; ++i)
-    if (!undirected_view.valid(undirected_view.nodeFromId(nodes[i].undirected_id)))
-      return refuse(cut_side, "node " + std::to_string(i) + " has no node in the undirected view");
+  {
+    CutMap named(undirected_view, false);
+    for (int i = 0; i < node_count; ++i) {
+      const View::Node v = undirected_view.nodeFromId(nodes[i].undirected_id);
+      if (!undirected_view.valid(v))
+        return refuse(cut_side, "node " + std::to_string(i) + " has no node in the undirected view");
+      if (named[v])
+        return refuse(cut_side, "node " + std::to_string(i) +
+                                    " shares its node of the undirected view with another node");
+      named[v] = true;
+    }
+  }
 
   CapacityMap capacity(undirected_view, 0);
   CutMap cut(undirected_view, false);
@@ -66,7 +84,8 @@ double C_Graph::Undirected_MinimumCut(std::list<int>& cut_side) {
       const int o = l->return_other_extrem(i);
       if (o <= i) continue;
       const View::Edge e = undirected_view.edgeFromId(l->edge_id);
-      if (!undirected_view.valid(e))
+      if (!undirected_view.valid(e) || !joins(undirected_view, e, nodes[i].undirected_id,
+                                              nodes[o].undirected_id))
         return refuse(cut_side, "link " + std::to_string(l->num) + " (" + std::to_string(i) + ", " +
                                     std::to_string(o) + ") has no edge in the undirected view");
       const double cost = l->algo_cost;
@@ -98,13 +117,24 @@ double C_Graph::Undirected_MinimumCut(std::list<int>& cut_side) {
   // same run is made on 64-bit capacities. Every value it compares is a cut or
   // a sum of at most the total, so it reports the cut that the int run would
   // report if its sums could not overflow.
-  long long thousandths;
-  if (total <= INT_MAX / 2) {
-    thousandths = run_nagamochi_ibaraki(undirected_view, capacity, cut);
-  } else {
+  auto run = [&](const auto& graph) {
+    if (total <= INT_MAX / 2) return run_nagamochi_ibaraki(graph, capacity, cut);
     View::EdgeMap<long long> wide(undirected_view);
     for (View::EdgeIt e(undirected_view); e != lemon::INVALID; ++e) wide[e] = capacity[e];
-    thousandths = run_nagamochi_ibaraki(undirected_view, wide, cut);
+    return run_nagamochi_ibaraki(graph, wide, cut);
+  };
+  // A view read into twice (a reader called again, or on a failed stream)
+  // still holds the nodes of the earlier build: a separate component that
+  // would always win with a cut of 0. The run then sees only the nodes that
+  // this graph's nodes name. Filtering keeps the view's node and edge order,
+  // so the side is the one a single read would give.
+  long long thousandths;
+  if (view_nodes == node_count) {
+    thousandths = run(undirected_view);
+  } else {
+    View::NodeMap<bool> own(undirected_view, false);
+    for (int i = 0; i < node_count; ++i) own[undirected_view.nodeFromId(nodes[i].undirected_id)] = true;
+    thousandths = run(OwnNodes(undirected_view, own));
   }
   const double value = static_cast<double>(thousandths) / 1000.0;
 

@@ -158,6 +158,55 @@ TEST(MinimumCut, CompleteGraphReadFromTspCoordinates) {
   expect_consistent_cut(5, links, value, cut_side);
 }
 
+void set_costs(C_Graph& g, double cost) {
+  for (C_link* l : g.links) l->set_algo_cost(cost);
+}
+
+// A view built twice keeps the nodes of the first build, unlinked to the
+// rest. The cut must be that of the graph's own nodes, value and side, as a
+// single read of the same file gives, ties included.
+TEST(MinimumCut, GraphReadAgainCutsOnlyItsOwnNodes) {
+  const std::string triangle = "p edge 3 3\ne 1 2\ne 2 3\ne 1 3\n";
+  const std::string square = "p edge 4 4\ne 1 2\ne 2 3\ne 3 4\ne 4 1\n";  // every pair of opposite links is a minimum
+  struct Case {
+    std::string name;
+    std::string first;   // read first, costs set to 5
+    std::string second;  // then read; empty: a stream with its failbit set
+    std::string alone;   // the graph the result must equal, read once
+  };
+  for (const Case& c : {Case{"failed stream", triangle, "", triangle},
+                        Case{"second file", triangle, square, square},
+                        Case{"second file, smaller", square, triangle, triangle}}) {
+    SCOPED_TRACE(c.name);
+    C_Graph once;
+    std::istringstream alone(c.alone);
+    once.read_undirected_DIMACS(alone);
+    set_costs(once, 5.0);
+    std::list<int> expected;
+    const double value = once.Undirected_MinimumCut(expected);
+    ASSERT_EQ(value, 10.0);
+    ASSERT_FALSE(expected.empty());
+
+    C_Graph g;
+    std::istringstream first(c.first);
+    g.read_undirected_DIMACS(first);
+    set_costs(g, 5.0);
+    std::istringstream second(c.second);
+    if (c.second.empty()) second.setstate(std::ios::failbit);
+    testing::internal::CaptureStdout();
+    g.read_undirected_DIMACS(second);
+    testing::internal::GetCapturedStdout();
+    set_costs(g, 5.0);
+    ASSERT_GT(lemon::countNodes(g.undirected_view), g.node_count);
+
+    std::list<int> cut_side;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(g.Undirected_MinimumCut(cut_side), value);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(cut_side, expected);
+  }
+}
+
 // The least crossing capacity over the 2^(n-1) - 1 bipartitions: node n-1 stays
 // on the far side and every non-empty subset of the others is tried.
 long long brute_force_min_cut(int n, const std::vector<Link>& links) {
