@@ -35,12 +35,9 @@ PY
 }
 
 bench_cases() {  # DIR
-  local dir=$1 here tsplib n f p name
+  local dir=$1 here data n f p name
   here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-  tsplib=$(cd "$here/../../shared/data/tsplib" 2>/dev/null && pwd) || {
-    echo "missing TSPLIB directory $here/../../shared/data/tsplib" >&2
-    return 1
-  }
+  data="$here/../data"
   mkdir -p "$dir"
   CASES=()
   for n in 15 20 25 30; do
@@ -49,8 +46,8 @@ bench_cases() {  # DIR
     for p in $((n / 4)) $((n / 2)) $((3 * n / 4)); do CASES+=("u${n}s${n}|$f|$p"); done
   done
   for name in att48 eil51; do
-    [[ -r "$tsplib/$name.tsp" ]] || { echo "missing $tsplib/$name.tsp" >&2; return 1; }
-    CASES+=("$name|$tsplib/$name.tsp|5")
+    [[ -r "$data/$name.tsp" ]] || { echo "missing $data/$name.tsp" >&2; return 1; }
+    CASES+=("$name|$data/$name.tsp|5")
   done
 }
 

@@ -368,8 +368,8 @@ TEST(ReadersNodeCountLimit, LargeCountsWithFewBlocksAreStored) {
   EXPECT_EQ(g.node_count, 0);
 }
 
-TEST(DimacsSharedInstance, ReadsMyciel3) {
-  std::ifstream in(SHARED_DATA_DIR "/dimacs/myciel3.col");
+TEST(DimacsRealInstance, ReadsMyciel3) {
+  std::ifstream in(DATA_DIR "/myciel3.col");
   ASSERT_TRUE(in.is_open());
   C_Graph g;
   const Output o = captured([&] { g.read_undirected_DIMACS(in); });

@@ -176,7 +176,7 @@ TEST_F(SvgDrawings, NumbersIgnoreGlobalLocale) {
 // A real instance with a tour over it parses as XML.
 TEST_F(SvgDrawings, PagesAreWellFormedXml) {
   C_Graph g;
-  std::ifstream in(SHARED_DATA_DIR "/tsplib/eil51.tsp");
+  std::ifstream in(DATA_DIR "/eil51.tsp");
   ASSERT_TRUE(in.is_open());
   read_tsp(g, in);
   Tour tour;
