@@ -37,10 +37,25 @@ int default_threads(const Extracted& m) {
   return 100 + static_cast<int>(hw > 8 ? 8 : hw);
 }
 
+// CLP aborts the whole process (an assertion) on an objective coefficient of
+// this magnitude or more; such a model is refused with an error instead.
+constexpr double kLargestObjective = 1e25;
+
 }  // namespace
+
+void Solver::setThreads(int threads) {
+  if (threads < 0 || threads > 99)
+    throw Error("thread count " + std::to_string(threads) + " is outside 0..99");
+  threads_ = threads;
+}
 
 bool Solver::solve() {
   const Extracted& m = *model_;
+  check_numbers(m);
+  for (std::size_t j = 0; j < m.objective.size(); ++j)
+    if (std::fabs(m.objective[j]) >= kLargestObjective)
+      throw Error("objective coefficient " + std::to_string(m.objective[j]) + " of variable \"" +
+                  m.col_name[j] + "\" is beyond what CBC takes (below 1e25 in magnitude)");
   const int ncol = static_cast<int>(m.col_name.size());
   const int nrow = static_cast<int>(m.rows.size());
 
@@ -95,7 +110,8 @@ bool Solver::solve() {
     CbcSolverUsefulData data;
     data.useSignalHandler_ = false;
     CbcMain0(model, data);
-    const std::string threads = std::to_string(default_threads(m));
+    const int chosen = threads_ == 0 ? default_threads(m) : threads_ == 1 ? 0 : 100 + threads_;
+    const std::string threads = std::to_string(chosen);
     const char* argv[] = {"ringstar", "-threads", threads.c_str(), "-solve", "-quit"};
     CbcMain1(static_cast<int>(sizeof argv / sizeof argv[0]), argv, model,
              [](CbcModel*, int) { return 0; }, data);

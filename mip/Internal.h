@@ -73,6 +73,11 @@ struct Extracted {
 
 void write_lp(const Extracted& model, const std::string& file_name);
 
+// Raises Error naming the first number of the model that no solver or file
+// can take: an objective or row coefficient, or the objective constant, that
+// is not finite, or a row or column bound that is not a number.
+void check_numbers(const Extracted& model);
+
 }  // namespace mip
 
 #endif  // MIP_INTERNAL_H

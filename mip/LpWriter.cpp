@@ -14,11 +14,15 @@
 //   even one that no row mentions);
 // - a row whose terms all cancel is written with one explicit zero term,
 //   since several readers refuse a row with no variable;
-#include <cerrno>
+// - a number no reader can take back (a coefficient that is not finite, a
+//   right-hand side that is not, a bound that is not a number) is refused
+//   with an error rather than written;
+// - the file is replaced in one step, so that a failed write leaves the
+//   previous file as it was.
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
 #include "Internal.h"
@@ -30,6 +34,8 @@ namespace {
 // A placeholder column, only for a model that has no column at all, so that
 // its rows can still be written as linear forms.
 const char* const kPlaceholder = "zero#";
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 void check_name(const std::string& name, const char* what) {
   bool ok = !name.empty() && name.size() <= 255 && name[0] != '.' &&
@@ -120,9 +126,23 @@ class LinearForm {
 
 void write_lp(const Extracted& m, const std::string& file_name) {
   const std::size_t ncol = m.col_name.size();
-  for (const ExtractedRow& r : m.rows)
+  check_numbers(m);
+  for (const ExtractedRow& r : m.rows) {
+    const std::string row = "row \"" + r.name + "\"";
     if (std::isfinite(r.lower) && std::isfinite(r.upper) && r.lower != r.upper)
-      throw Error("row \"" + r.name + "\" has two different finite bounds; the LP writer does not write ranges");
+      throw Error(row + " has two different finite bounds; the LP writer does not write ranges");
+    // The written right-hand side is the finite bound; LP readers take no
+    // other (an infinite one reads as a missing number).
+    const bool readable = r.lower == r.upper ? std::isfinite(r.upper)
+                          : std::isfinite(r.upper) ? r.lower == -kInfinity
+                                                   : std::isfinite(r.lower) && r.upper == kInfinity;
+    if (!readable)
+      throw Error(row + " has no finite right-hand side (bounds " + std::to_string(r.lower) + ", " +
+                  std::to_string(r.upper) + "); an LP file cannot hold it");
+  }
+  for (std::size_t j = 0; j < ncol; ++j)
+    if (m.col_lower[j] == kInfinity || m.col_upper[j] == -kInfinity)
+      throw Error("variable \"" + m.col_name[j] + "\" has an infinite bound on the wrong side; an LP file cannot hold it");
 
   const std::vector<std::string> cols = unique_names(m.col_name, "C", "variable");
   std::vector<std::string> row_names;
@@ -215,16 +235,7 @@ void write_lp(const Extracted& m, const std::string& file_name) {
   }
   out.put("End\n");
 
-  std::FILE* f = std::fopen(file_name.c_str(), "w");
-  if (f == nullptr)
-    throw Error("cannot write the LP file \"" + file_name + "\": " + std::strerror(errno));
-  const std::string& text = out.text();
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const int saved = errno;
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed)
-    throw Error("cannot write the LP file \"" + file_name + "\": " +
-                std::strerror(written ? errno : saved));
+  replace_file(file_name, out.text());
 }
 
 }  // namespace mip

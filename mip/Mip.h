@@ -183,8 +183,17 @@ class Solver {
   Solver(const Solver&) = delete;
   Solver& operator=(const Solver&) = delete;
 
-  // Writes the model in the CPLEX LP file format.
+  // Writes the model in the CPLEX LP file format, replacing the file in one
+  // step (replace_file). Raises Error, leaving any earlier file as it was,
+  // when the file cannot be written or the model holds a number that an LP
+  // file cannot carry: a coefficient or constant that is not finite, a bound
+  // that is not a number, or a row without a finite right-hand side.
   void exportModel(const std::string& file_name) const;
+  // Threads of CBC's search. 0, the default, chooses by the model's size:
+  // the serial search below 5000 non-zeros, CBC's deterministic parallel
+  // search on min(8, cores) threads from there on. 1 forces the serial
+  // search, 2 to 99 the deterministic parallel search on that many threads.
+  void setThreads(int threads);
   // True exactly when a feasible solution is available afterwards.
   bool solve();
   Status getStatus() const;
@@ -193,10 +202,20 @@ class Solver {
 
  private:
   std::unique_ptr<Extracted> model_;
+  int threads_ = 0;
   Status status_ = Status::Unknown;
   std::vector<double> solution_;
   double objective_value_ = 0.0;
 };
+
+// Replaces the file at `path` with `text` in one step: the text goes to a new
+// file in the same directory, which is renamed over the old one only once it
+// is completely written and closed. On any failure the new file is removed,
+// whatever was at `path` stays as it was, and Error is raised naming the
+// cause. A link to a file replaces the file it names and keeps the link, and
+// the replacement keeps the replaced file's permissions; a device or a pipe
+// is written straight through, since it cannot be replaced.
+void replace_file(const std::string& path, const std::string& text);
 
 }  // namespace mip
 

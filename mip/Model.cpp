@@ -238,6 +238,26 @@ Solver::Solver(const Model& model) : model_(new Extracted) {
 
 Solver::~Solver() = default;
 
+void check_numbers(const Extracted& m) {
+  auto what = [](double v) { return std::isnan(v) ? std::string("not a number") : std::to_string(v); };
+  for (std::size_t j = 0; j < m.col_name.size(); ++j) {
+    if (!std::isfinite(m.objective[j]))
+      throw Error("objective coefficient of variable \"" + m.col_name[j] + "\" is " + what(m.objective[j]));
+    if (std::isnan(m.col_lower[j]) || std::isnan(m.col_upper[j]))
+      throw Error("a bound of variable \"" + m.col_name[j] + "\" is not a number");
+  }
+  if (!std::isfinite(m.objective_constant))
+    throw Error("the objective constant is " + what(m.objective_constant));
+  for (const ExtractedRow& r : m.rows) {
+    for (std::size_t t = 0; t < r.index.size(); ++t)
+      if (!std::isfinite(r.value[t]))
+        throw Error("coefficient of variable \"" + m.col_name[static_cast<std::size_t>(r.index[t])] +
+                    "\" in row \"" + r.name + "\" is " + what(r.value[t]));
+    if (std::isnan(r.lower) || std::isnan(r.upper))
+      throw Error("a bound of row \"" + r.name + "\" is not a number");
+  }
+}
+
 void Solver::exportModel(const std::string& file_name) const { write_lp(*model_, file_name); }
 
 std::ostream& operator<<(std::ostream& os, Status status) {
