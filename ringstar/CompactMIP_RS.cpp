@@ -2,12 +2,14 @@
 // build the model, export it as "sortie.lp", solve, write the result file.
 #include "CompactMIP_RS.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -142,6 +144,40 @@ constexpr double kOne = 0.99999;
 
 }  // namespace
 
+RingStarSolution read_solution(const mip::Solver& solver, const VarTable& y_vars,
+                               const VarTable& x_vars, int n) {
+  RingStarSolution s;
+  for (int i = 0; i < n; ++i)
+    if (solver.getValue(y_vars[i][i]) > kOne) s.ring_nodes.push_back(i);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      if (j != i && solver.getValue(y_vars[i][j]) > kOne) s.assignments.emplace_back(i, j);
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      if (solver.getValue(x_vars[i][j]) > kOne) s.ring_edges.emplace_back(i, j);
+  return s;
+}
+
+std::string length_fault(const C_Graph& G) {
+  const int n = G.node_count;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      const float length = G.lengthTSP(i, j);
+      if (std::isfinite(length) && length <= kLargestLength) continue;
+      std::ostringstream why;
+      why << "nodes " << i << " at (" << G.nodes[i].x << ", " << G.nodes[i].y << ") and " << j
+          << " at (" << G.nodes[j].x << ", " << G.nodes[j].y << ") are ";
+      if (std::isfinite(length))
+        why << length << " apart";
+      else
+        why << "too far apart for their length to be a number";
+      why << "; the solver finds the optimum reliably only for lengths up to " << kLargestLength
+          << " (nodes counted from 0)";
+      return why.str();
+    }
+  return std::string();
+}
+
 int ringstar_main(int argc, char* argv[]) {
   if (argc != 3) {
     std::cerr << "usage: " << (argc > 0 ? argv[0] : "ringstar")
@@ -172,10 +208,13 @@ int ringstar_main(int argc, char* argv[]) {
   }
   instance.close();
   const int n = G.node_count;
+  const std::string too_long = length_fault(G);
+  if (!too_long.empty()) {
+    std::cerr << "file " << instance_file_name << ": " << too_long << std::endl;
+    return 1;
+  }
 
-  std::vector<int> ring_nodes;
-  std::vector<std::pair<int, int>> assignments;
-  std::vector<std::pair<int, int>> ring_edges;
+  RingStarSolution solution;
   mip::Env env;
   try {
     mip::Model model(env);
@@ -192,14 +231,7 @@ int ringstar_main(int argc, char* argv[]) {
     env.out() << "Solution status = " << solver.getStatus() << std::endl;
     env.out() << "Solution value  = " << solver.getObjValue() << std::endl;
 
-    for (int i = 0; i < n; ++i)
-      if (solver.getValue(y_vars[i][i]) > kOne) ring_nodes.push_back(i);
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j)
-        if (j != i && solver.getValue(y_vars[i][j]) > kOne) assignments.emplace_back(i, j);
-    for (int i = 0; i < n; ++i)
-      for (int j = i + 1; j < n; ++j)
-        if (solver.getValue(x_vars[i][j]) > kOne) ring_edges.emplace_back(i, j);
+    solution = read_solution(solver, y_vars, x_vars, n);
   } catch (const std::bad_alloc&) {
     env.end();
     std::cerr << "out of memory while building or solving the model" << std::endl;
@@ -212,29 +244,34 @@ int ringstar_main(int argc, char* argv[]) {
   env.end();
 
   double total = 0.0;
-  {
-    std::ofstream result(result_file_name);
-    const bool created = result.is_open();
-    result << p << std::endl;
-    for (int v : ring_nodes) result << v << std::endl;
-    for (const auto& [i, j] : assignments) {
-      result << i << " " << j << std::endl;
-      total += static_cast<double>(G.lengthTSP(i, j));
-    }
-    result << std::endl;
-    for (const auto& [i, j] : ring_edges) {
-      result << i << " " << j << std::endl;
-      total += static_cast<double>(G.lengthTSP(i, j));
-    }
-    result.close();
-    if (!result) {
-      // Leave no truncated result behind; never touch what we did not create.
-      if (created) std::remove(result_file_name.c_str());
-      std::cerr << "cannot write the result file " << result_file_name << std::endl;
-      return 1;
-    }
+  std::ostringstream result;
+  result << p << '\n';
+  for (int v : solution.ring_nodes) result << v << '\n';
+  for (const auto& [i, j] : solution.assignments) {
+    result << i << ' ' << j << '\n';
+    total += static_cast<double>(G.lengthTSP(i, j));
+  }
+  result << '\n';
+  for (const auto& [i, j] : solution.ring_edges) {
+    result << i << ' ' << j << '\n';
+    total += static_cast<double>(G.lengthTSP(i, j));
+  }
+  // Written whole, then put in place: a failed write leaves no cut result
+  // and whatever was at that path before stays as it was.
+  try {
+    mip::replace_file(result_file_name, result.str());
+  } catch (const mip::Error&) {
+    std::cerr << "cannot write the result file " << result_file_name << std::endl;
+    return 1;
   }
   std::cout << "RS found of value : " << total << std::endl;
+
+  // A full disk or a closed pipe on standard output must not pass for a
+  // successful run (the solver's log goes through C's stdout).
+  if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::cerr << "cannot write to standard output" << std::endl;
+    return 1;
+  }
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <regex>
@@ -19,6 +20,7 @@
 
 #include "CompactMIP_RS.h"
 #include "Graph.h"
+#include "RingStarCheck.h"
 #include "TestFiles.h"
 
 namespace {
@@ -72,35 +74,6 @@ std::vector<std::pair<double, double>> random_points(int n, unsigned seed) {
   std::vector<std::pair<double, double>> pts;
   for (int i = 0; i < n; ++i) pts.emplace_back(coord(gen), coord(gen));
   return pts;
-}
-
-// Cheapest ring star with p ring nodes, node 0 among them: every subset, every
-// cycle through it, every other node assigned to its nearest ring node.
-double brute_force(const C_Graph& g, int p) {
-  const int n = g.node_count;
-  double best = INFINITY;
-  for (unsigned mask = 0; mask < (1u << n); ++mask) {
-    if (!(mask & 1u) || __builtin_popcount(mask) != p) continue;
-    std::vector<int> ring;
-    for (int i = 0; i < n; ++i)
-      if (mask & (1u << i)) ring.push_back(i);
-    double assign = 0.0;
-    for (int i = 0; i < n; ++i) {
-      if (mask & (1u << i)) continue;
-      double nearest = INFINITY;
-      for (int r : ring) nearest = std::min(nearest, double(g.lengthTSP(i, r)));
-      assign += nearest;
-    }
-    std::vector<int> rest(ring.begin() + 1, ring.end());
-    double cycle = INFINITY;
-    do {
-      double len = g.lengthTSP(0, rest.front()) + double(g.lengthTSP(rest.back(), 0));
-      for (std::size_t k = 0; k + 1 < rest.size(); ++k) len += g.lengthTSP(rest[k], rest[k + 1]);
-      cycle = std::min(cycle, len);
-    } while (std::next_permutation(rest.begin(), rest.end()));
-    best = std::min(best, assign + cycle);
-  }
-  return best;
 }
 
 // Checks the result file is a valid ring star for p and returns its length.
@@ -221,6 +194,41 @@ TEST_F(RunDir, OutputOrderAndExampleInstance) {
   EXPECT_EQ(r.out.compare(0, 3, "10\n"), 0);
   EXPECT_EQ(r.out.substr(r.out.size() - 1), "\n");
   EXPECT_TRUE(exists(path("sortie.lp")));
+  // Both values in the stream's default format: six significant digits.
+  EXPECT_NE(r.out.find("\nSolution value  = 290.339\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - 29), "\nRS found of value : 290.339\n");
+}
+
+// Every instance of 24 nodes or more is solved on CBC's parallel search; here
+// it is forced on the brute-force instances.
+TEST(ParallelSearch, ReachesTheOptimum) {
+  for (const auto& [n, seed] : {std::pair{5, 1u}, std::pair{7, 2u}, std::pair{9, 3u}}) {
+    C_Graph g;
+    std::istringstream in(instance_text(random_points(n, seed)));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(g.read_undirected_complete_TSP(in));
+    testing::internal::GetCapturedStdout();
+    for (int p = 3; p <= n; ++p) {
+      SCOPED_TRACE("n=" + std::to_string(n) + " p=" + std::to_string(p));
+      mip::Env env;
+      mip::Model model(env);
+      VarTable y, x, z;
+      testing::internal::CaptureStdout();
+      build_compact_model(env, model, g, p, y, x, z);
+      mip::Solver solver(model);
+      solver.setThreads(4);
+      const bool solved = solver.solve();
+      testing::internal::GetCapturedStdout();
+      ASSERT_TRUE(solved);
+      EXPECT_EQ(solver.getStatus(), mip::Status::Optimal);
+      const RingStarSolution sol = read_solution(solver, y, x, n);
+      EXPECT_EQ(ring_star_fault(g, p, sol), "");
+      const double best = brute_force(g, p);
+      EXPECT_NEAR(ring_star_length(g, sol), best, 1e-9 * best);
+      EXPECT_NEAR(solver.getObjValue(), best, 1e-6 * best);
+      env.end();
+    }
+  }
 }
 
 TEST_F(RunDir, AllNodesOnTheRing) {
@@ -306,6 +314,116 @@ TEST_F(RunDir, UnwritableFilesAreErrors) {
   EXPECT_NE(r.out.find("Wrote LP on file\n"), std::string::npos);
   EXPECT_EQ(r.out.find("Solution status"), std::string::npos);
   EXPECT_FALSE(exists(path("inst.rs")));
+}
+
+// Lengths beyond what the solver takes reliably, or not finite, are refused
+// before any model is built.
+TEST_F(RunDir, RefusesLengthsTheSolverCannotTake) {
+  struct Case {
+    const char* name;
+    std::string coordinates;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"far node", "1 0 0\n2 1e30 0\n3 0 1\n4 1 1\n",
+       "file big.tsp: nodes 0 at (0, 0) and 1 at (1e+30, 0) are 1e+30 apart; the solver finds the "
+       "optimum reliably only for lengths up to 1e+08 (nodes counted from 0)\n"},
+      {"length beyond float", "1 3e38 0\n2 -3e38 0\n3 0 1\n4 1 1\n",
+       "file big.tsp: nodes 0 at (3e+38, 0) and 1 at (-3e+38, 0) are too far apart for their length "
+       "to be a number;"},
+      {"square of side 2e15", "1 0 0\n2 2e15 0\n3 0 2e15\n4 2e15 2e15\n",
+       "file big.tsp: nodes 0 at (0, 0) and 1 at (2e+15, 0) are 2e+15 apart;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("big.tsp", "NAME : big\nDIMENSION : 4\nNODE_COORD_SECTION\n" + c.coordinates + "EOF\n");
+    const RunResult r = run({"big", "3"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.compare(0, c.err.size(), c.err), 0) << r.err;
+    EXPECT_EQ(r.out, "4\n");
+    EXPECT_FALSE(exists(path("sortie.lp")));
+    EXPECT_FALSE(exists(path("big.rs")));
+  }
+}
+
+TEST(LengthFault, TheLargestLengthIsTaken) {
+  const float largest = static_cast<float>(kLargestLength);
+  ASSERT_EQ(static_cast<double>(largest), kLargestLength);
+  for (const float far : {largest, std::nextafter(largest, INFINITY)}) {
+    std::ostringstream text;
+    text.precision(9);
+    text << "DIMENSION : 3\nNODE_COORD_SECTION\n1 0 0\n2 5 5\n3 " << far << " 0\n";
+    C_Graph g;
+    std::istringstream in(text.str());
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(g.read_undirected_complete_TSP(in));
+    testing::internal::GetCapturedStdout();
+    const std::string fault = length_fault(g);
+    if (far == largest) {
+      EXPECT_EQ(fault, "");
+    } else {
+      EXPECT_EQ(fault.rfind("nodes 0 at (0, 0) and 2 at (", 0), 0u) << fault;
+    }
+  }
+}
+
+// A write that fails part way (here the file size limit, as on a full disk)
+// leaves the previous files whole and nothing else behind.
+TEST_F(RunDir, FailedWritesLeaveThePreviousFiles) {
+  write("inst.tsp", instance_text(random_points(8, 12)));
+  write("sortie.lp", "previous model\n");
+  write("inst.rs", "previous result\n");
+  const std::string cmd = "cd '" + dir_ + "' && bash -c \"trap '' XFSZ; ulimit -f 2; exec '" RINGSTAR_BIN
+                          "' inst 3\" > out.txt 2> err.txt";
+  const int raw = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  EXPECT_NE(slurp(path("err.txt")).find("sortie.lp"), std::string::npos) << slurp(path("err.txt"));
+  EXPECT_EQ(slurp(path("sortie.lp")), "previous model\n");
+  EXPECT_EQ(slurp(path("inst.rs")), "previous result\n");
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) names.insert(e.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"inst.tsp", "sortie.lp", "inst.rs", "out.txt", "err.txt"}));
+}
+
+TEST_F(RunDir, ResultFileReplacedSafely) {
+  write("inst.tsp", instance_text(random_points(5, 13)));
+  // An earlier result keeps its permissions when replaced.
+  write("inst.rs", "previous result\n");
+  ASSERT_EQ(::chmod(path("inst.rs").c_str(), 0640), 0);
+  RunResult r = run({"inst", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(path("inst.rs")).rfind("3\n0\n", 0), 0u);
+  struct stat st {};
+  ASSERT_EQ(::stat(path("inst.rs").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  // A result path that names a device failing every write: the error, and
+  // the link left where it was.
+  std::remove(path("inst.rs").c_str());
+  ASSERT_EQ(::symlink("/dev/full", path("inst.rs").c_str()), 0);
+  r = run({"inst", "3"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "cannot write the result file inst.rs\n");
+  EXPECT_EQ(r.out.find("RS found of value"), std::string::npos);
+  ASSERT_EQ(::lstat(path("inst.rs").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(RunDir, UnwritableStandardOutputIsAnError) {
+  write("inst.tsp", instance_text(random_points(5, 14)));
+  const int raw =
+      std::system(("cd '" + dir_ + "' && '" RINGSTAR_BIN "' inst 3 > /dev/full 2> err.txt").c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  EXPECT_EQ(slurp(path("err.txt")), "cannot write to standard output\n");
+  // The result file was complete before standard output was checked.
+  C_Graph g;
+  std::istringstream in(slurp(path("inst.tsp")));
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(g.read_undirected_complete_TSP(in));
+  testing::internal::GetCapturedStdout();
+  check_result_file(slurp(path("inst.rs")), g, 3);
 }
 
 TEST_F(RunDir, BaseNameWithDirectory) {
