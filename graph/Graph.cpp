@@ -163,11 +163,21 @@ bool C_Graph::read_undirected_complete_TSP(std::istream& in, std::string* error)
       l->extrem1 = i;
       l->extrem2 = j;
       l->length = lengthTSP(i, j);
-      nodes[i].incident_links.push_back(l);
-      nodes[j].incident_links.push_back(l);
       links[k] = l;
       ++k;
     }
+  }
+  // Node i lists the links to 0 .. i-1, then to i+1 .. n-1. The lists are
+  // filled one node at a time, not link by link, so that each list's cells
+  // lie together in memory: walking the lists (the view build, the
+  // algorithms) then reads memory in order instead of missing the cache at
+  // nearly every cell, which made reading n = 2000 over twice as slow.
+  for (int i = 0; i < n; ++i) {
+    std::list<C_link*>& listed = nodes[i].incident_links;
+    // The link of (j, i), j < i, has number j(n-1) - j(j-1)/2 + (i-j-1).
+    for (int j = 0, number = i - 1; j < i; number += n - 2 - j, ++j) listed.push_back(links[number]);
+    const int first = i * (n - 1) - i * (i - 1) / 2;  // the link of (i, i+1)
+    for (int number = first; number < first + (n - 1 - i); ++number) listed.push_back(links[number]);
   }
   directed = false;
   construct_Undirected_Lemon_Graph();

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,6 +70,31 @@ void reset_tables(C_Graph& g, int n) {
     v.weight = 1.0f;
   }
   g.node_count = n;
+}
+
+// Puts every link in the lists of both its ends (twice in its node's list
+// for a loop), each list in link number order: the lists that appending each
+// link as it is read would give. They are filled one node after another, so
+// that each list's cells lie together in memory; filled link by link, the
+// cells of one list scatter over the whole graph and every walk of a list
+// (the view build, the minimum cut) misses the cache at nearly every cell.
+void list_links_at_both_ends(C_Graph& g) {
+  const std::size_t n = g.nodes.size();
+  std::vector<std::size_t> start(n + 1, 0);
+  for (const C_link* l : g.links) {
+    ++start[static_cast<std::size_t>(l->extrem1) + 1];
+    ++start[static_cast<std::size_t>(l->extrem2) + 1];
+  }
+  for (std::size_t i = 0; i < n; ++i) start[i + 1] += start[i];
+  std::vector<C_link*> listed(start[n]);
+  std::vector<std::size_t> next(start.begin(), start.end() - 1);
+  for (C_link* l : g.links) {
+    listed[next[static_cast<std::size_t>(l->extrem1)]++] = l;
+    listed[next[static_cast<std::size_t>(l->extrem2)]++] = l;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    g.nodes[i].incident_links.insert(g.nodes[i].incident_links.end(), listed.begin() + start[i],
+                                     listed.begin() + start[i + 1]);
 }
 
 }  // namespace
@@ -156,10 +182,9 @@ void C_Graph::read_undirected_DIMACS(std::istream& in) {
     l->extrem2 = u < v ? v : u;
     l->length = 0.0f;
     links.push_back(l);
-    nodes[u].incident_links.push_back(l);
-    nodes[v].incident_links.push_back(l);
   }
   link_count = static_cast<int>(links.size());
+  list_links_at_both_ends(*this);
 
   if (!fault.empty()) report(kReader, fault);
   construct_Undirected_Lemon_Graph();

@@ -144,7 +144,7 @@ TEST(TspReader, SmallGraphsAndTheirViews) {
     int n;
     int view_edges;
   };
-  for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 2}, Case{3, 6}}) {
+  for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 2}, Case{3, 6}, Case{7, 42}}) {
     std::string text = "DIMENSION : " + std::to_string(c.n) + "\nNODE_COORD_SECTION\n";
     for (int i = 0; i < c.n; ++i) text += std::to_string(i + 1) + " " + std::to_string(i) + " 1\n";
     C_Graph g;
@@ -152,6 +152,18 @@ TEST(TspReader, SmallGraphsAndTheirViews) {
     EXPECT_EQ(lemon::countNodes(g.undirected_view), c.n);
     EXPECT_EQ(lemon::countEdges(g.undirected_view), c.view_edges);
     for (const C_link* l : g.links) EXPECT_EQ(l->edge_id, l->extrem2 * (c.n - 1) + l->extrem1);
+    // Node i lists its links by ascending other end.
+    for (int i = 0; i < c.n; ++i) {
+      std::vector<int> others;
+      for (const C_link* l : g.nodes[i].incident_links) {
+        EXPECT_TRUE(l->extrem1 == i || l->extrem2 == i);
+        others.push_back(l->return_other_extrem(i));
+      }
+      std::vector<int> expected;
+      for (int j = 0; j < c.n; ++j)
+        if (j != i) expected.push_back(j);
+      EXPECT_EQ(others, expected) << "node " << i;
+    }
   }
   C_Graph empty;
   ASSERT_TRUE(read(empty, "DIMENSION : 0\nNODE_COORD_SECTION\n").ok);
