@@ -59,17 +59,17 @@ double C_Graph::Undirected_MinimumCut(std::list<int>& cut_side) {
     return refuse(cut_side, "the graph has no undirected view (it holds " +
                                 std::to_string(view_nodes) + " nodes for " +
                                 std::to_string(node_count) + " graph nodes)");
-  {
-    CutMap named(undirected_view, false);
-    for (int i = 0; i < node_count; ++i) {
-      const View::Node v = undirected_view.nodeFromId(nodes[i].undirected_id);
-      if (!undirected_view.valid(v))
-        return refuse(cut_side, "node " + std::to_string(i) + " has no node in the undirected view");
-      if (named[v])
-        return refuse(cut_side, "node " + std::to_string(i) +
-                                    " shares its node of the undirected view with another node");
-      named[v] = true;
-    }
+  // The view nodes that this graph's nodes name; a view built more than once
+  // holds others too (see the run below).
+  View::NodeMap<bool> own(undirected_view, false);
+  for (int i = 0; i < node_count; ++i) {
+    const View::Node v = undirected_view.nodeFromId(nodes[i].undirected_id);
+    if (!undirected_view.valid(v))
+      return refuse(cut_side, "node " + std::to_string(i) + " has no node in the undirected view");
+    if (own[v])
+      return refuse(cut_side, "node " + std::to_string(i) +
+                                  " shares its node of the undirected view with another node");
+    own[v] = true;
   }
 
   CapacityMap capacity(undirected_view, 0);
@@ -128,14 +128,8 @@ double C_Graph::Undirected_MinimumCut(std::list<int>& cut_side) {
   // would always win with a cut of 0. The run then sees only the nodes that
   // this graph's nodes name. Filtering keeps the view's node and edge order,
   // so the side is the one a single read would give.
-  long long thousandths;
-  if (view_nodes == node_count) {
-    thousandths = run(undirected_view);
-  } else {
-    View::NodeMap<bool> own(undirected_view, false);
-    for (int i = 0; i < node_count; ++i) own[undirected_view.nodeFromId(nodes[i].undirected_id)] = true;
-    thousandths = run(OwnNodes(undirected_view, own));
-  }
+  const long long thousandths =
+      view_nodes == node_count ? run(undirected_view) : run(OwnNodes(undirected_view, own));
   const double value = static_cast<double>(thousandths) / 1000.0;
 
   // Emptied only now, after the run, so that the side is the only content.

@@ -50,7 +50,8 @@ void write_through(const std::string& path, const std::string& text) {
 }
 
 // A new file beside `target`, created exclusively with mode 0666 less the
-// umask, as a plain create would make it. Sets `temp` to its name.
+// umask, as a plain create would make it (mkstemp makes 0600, and reading the
+// umask back means changing it). Sets `temp` to its name.
 int create_beside(const std::string& target, std::string& temp) {
   const std::size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
