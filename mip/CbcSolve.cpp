@@ -6,6 +6,7 @@
 // then branch and bound. A bare CbcModel::branchAndBound would skip all of
 // that and be many times slower.
 #include <cmath>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -27,15 +28,22 @@ namespace {
 // 0.6-0.85x from 5500 on).
 constexpr std::size_t kParallelNonzeros = 5000;
 
-// CBC's -threads value: 0 for the serial search, 100 + k for k threads in
-// CBC's deterministic mode, so that a run is repeatable (plain 1..99 is not).
-int default_threads(const Extracted& m) {
-  std::size_t nonzeros = 0;
-  for (const ExtractedRow& r : m.rows) nonzeros += r.index.size();
-  const unsigned hw = std::thread::hardware_concurrency();
-  if (nonzeros < kParallelNonzeros || hw < 2) return 0;
-  return 100 + static_cast<int>(hw > 8 ? 8 : hw);
+// CBC's command driver (CbcMain0/CbcMain1) keeps its state in process-wide
+// globals: two solves at once overwrite each other's and come back without a
+// solution. One driver run at a time; CBC's own worker threads of a parallel
+// search are the driver's and are not affected.
+std::mutex cbc_driver;
+
+}  // namespace
+
+int cbc_threads(int setting, std::size_t nonzeros, unsigned cores) {
+  if (setting == 1) return 0;
+  if (setting > 1) return 100 + setting;
+  if (nonzeros < kParallelNonzeros || cores < 2) return 0;
+  return 100 + static_cast<int>(cores > 8 ? 8 : cores);
 }
+
+namespace {
 
 // CLP aborts the whole process (an assertion) on an objective coefficient of
 // this magnitude or more; such a model is refused with an error instead.
@@ -109,12 +117,18 @@ bool Solver::solve() {
     CbcModel model(lp);
     CbcSolverUsefulData data;
     data.useSignalHandler_ = false;
-    CbcMain0(model, data);
-    const int chosen = threads_ == 0 ? default_threads(m) : threads_ == 1 ? 0 : 100 + threads_;
-    const std::string threads = std::to_string(chosen);
+    // Terms that cancelled out count as the size rule was measured with.
+    std::size_t terms = 0;
+    for (const ExtractedRow& r : m.rows) terms += r.index.size();
+    const std::string threads =
+        std::to_string(cbc_threads(threads_, terms, std::thread::hardware_concurrency()));
     const char* argv[] = {"ringstar", "-threads", threads.c_str(), "-solve", "-quit"};
-    CbcMain1(static_cast<int>(sizeof argv / sizeof argv[0]), argv, model,
-             [](CbcModel*, int) { return 0; }, data);
+    {
+      const std::lock_guard<std::mutex> one_at_a_time(cbc_driver);
+      CbcMain0(model, data);
+      CbcMain1(static_cast<int>(sizeof argv / sizeof argv[0]), argv, model,
+               [](CbcModel*, int) { return 0; }, data);
+    }
 
     const double* best = model.bestSolution();
     if (best != nullptr && model.getNumCols() == ncol) {

@@ -73,6 +73,13 @@ struct Extracted {
 
 void write_lp(const Extracted& model, const std::string& file_name);
 
+// CBC's -threads value for a solve: 0 for the serial search, 100 + k for k
+// threads of CBC's deterministic parallel search (plain 1..99 would not be
+// repeatable). `setting` is Solver::setThreads's: 1 serial, 2..99 that many
+// threads, 0 by the model's size, counted in row terms, and the machine's
+// cores: serial below 5000 terms or on one core, else min(8, cores) threads.
+int cbc_threads(int setting, std::size_t nonzeros, unsigned cores);
+
 // Raises Error naming the first number of the model that no solver or file
 // can take: an objective or row coefficient, or the objective constant, that
 // is not finite, or a row or column bound that is not a number.

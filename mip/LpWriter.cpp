@@ -81,6 +81,7 @@ class Buffer {
   void put(const std::string& s) { text_.append(s); }
   void put(char c) { text_.push_back(c); }
   void num(double v) {
+    if (v == 0.0) v = 0.0;  // -0 would read back the same, but reads as a typo
     if (std::isinf(v)) {
       put(v > 0 ? "+inf" : "-inf");
       return;

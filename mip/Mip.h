@@ -8,7 +8,11 @@
 // heuristics, as the `cbc` program's own `solve`).
 //
 // Failures of the layer itself (a file that cannot be written, a solver
-// error, misuse such as mixing environments) raise mip::Error.
+// error, misuse such as mixing environments) raise mip::Error; a file that
+// cannot be written raises its subclass mip::FileError.
+//
+// Solvers may solve from several threads at once, each on its own model:
+// CBC's driver keeps process-wide state, so the solves run one at a time.
 #ifndef MIP_MIP_H
 #define MIP_MIP_H
 
@@ -23,6 +27,21 @@ namespace mip {
 class Error : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A file that cannot be written: what() reads "cannot write \"<path>\":
+// <reason>", the reason being the system's text for the error.
+class FileError : public Error {
+ public:
+  FileError(const std::string& path, int error);
+  const std::string& path() const { return path_; }
+  const std::string& reason() const { return reason_; }
+  int error() const { return error_; }
+
+ private:
+  std::string path_;
+  std::string reason_;
+  int error_;
 };
 
 struct EnvData;
@@ -67,10 +86,12 @@ class Var {
   int index_ = -1;
 };
 
-// coef * var
+// coef * var; made by the operators below, which tie it to the variable's
+// environment.
 struct Term {
   int var;
   double coef;
+  EnvData* env;
 };
 Term operator*(int coef, const Var& v);
 Term operator*(double coef, const Var& v);
@@ -183,18 +204,21 @@ class Solver {
   Solver(const Solver&) = delete;
   Solver& operator=(const Solver&) = delete;
 
-  // Writes the model in the CPLEX LP file format, replacing the file in one
-  // step (replace_file). Raises Error, leaving any earlier file as it was,
-  // when the file cannot be written or the model holds a number that an LP
-  // file cannot carry: a coefficient or constant that is not finite, a bound
-  // that is not a number, or a row without a finite right-hand side.
+  // Writes the model in the CPLEX LP file format through replace_file.
+  // Raises FileError when the file cannot be written, and Error, writing
+  // nothing, when the model holds a number that an LP file cannot carry: a
+  // coefficient or constant that is not finite, a bound that is not a number
+  // or infinite on the wrong side, or a row without a finite right-hand
+  // side.
   void exportModel(const std::string& file_name) const;
   // Threads of CBC's search. 0, the default, chooses by the model's size:
   // the serial search below 5000 non-zeros, CBC's deterministic parallel
   // search on min(8, cores) threads from there on. 1 forces the serial
   // search, 2 to 99 the deterministic parallel search on that many threads.
   void setThreads(int threads);
-  // True exactly when a feasible solution is available afterwards.
+  // True exactly when a feasible solution is available afterwards. Safe to
+  // call from several threads on different solvers; the solves then run one
+  // after another.
   bool solve();
   Status getStatus() const;
   double getObjValue() const;
@@ -208,13 +232,33 @@ class Solver {
   double objective_value_ = 0.0;
 };
 
-// Replaces the file at `path` with `text` in one step: the text goes to a new
-// file in the same directory, which is renamed over the old one only once it
-// is completely written and closed. On any failure the new file is removed,
-// whatever was at `path` stays as it was, and Error is raised naming the
-// cause. A link to a file replaces the file it names and keeps the link, and
-// the replacement keeps the replaced file's permissions; a device or a pipe
-// is written straight through, since it cannot be replaced.
+// Writes `text` to the file at `path` with the outcome of a plain write
+// (open, truncate, write, close): the same file, owner, group, mode, links
+// and refusals, each refusal raising FileError with the system's reason (a
+// file this process may not write, a directory, a link loop, a missing
+// directory). A link is followed and stays a link; a link to nothing makes
+// the file it names.
+//
+// Where a new file can take the old one's place without any difference a
+// plain write would not make, the text goes to a new file in the same
+// directory that is renamed over the old one only once completely written
+// and closed, so that a failed write (a full disk, the file size limit)
+// leaves the earlier file whole and nothing else behind. That is the case
+// for a file not there yet, and for a regular file with a single name,
+// without set-user or set-group bits or an access list, whose owner and
+// group the new file has or can be given, in a directory that lets this
+// process create the new file and rename it. Everywhere else (a directory
+// this process may not write or a sticky one, a file of another owner that
+// cannot be given back, a file with several names, a device or a pipe) the
+// file is written in place, and a write failing part way leaves it cut, as a
+// plain write would.
+//
+// The new file is made without a name (O_TMPFILE) where the file system
+// allows, and named only once complete, so a process killed while writing
+// leaves nothing. Elsewhere, and in the instant between naming and renaming,
+// a killed process may leave the new file as ".<name>.XXXXXX" beside the
+// target. A process that runs under a file size limit should ignore SIGXFSZ,
+// so that a write beyond it fails with an error instead of killing it.
 void replace_file(const std::string& path, const std::string& text);
 
 }  // namespace mip

@@ -64,29 +64,23 @@ VarType Var::getType() const { return var_data(*this).type; }
 Term operator*(int coef, const Var& v) { return static_cast<double>(coef) * v; }
 Term operator*(double coef, const Var& v) {
   var_data(v);
-  return Term{v.index(), coef};
+  return Term{v.index(), coef, v.env()};
 }
 
 // ---- Expr ----
 
 Expr::Expr(Env env, double constant) : env_(env.data()), constant_(constant) {}
 
-Expr& Expr::operator+=(const Var& v) {
-  var_data(v);
-  same_env(env_, v.env());
-  return *this += 1.0 * v;
-}
-Expr& Expr::operator-=(const Var& v) {
-  var_data(v);
-  same_env(env_, v.env());
-  return *this += -1.0 * v;
-}
+Expr& Expr::operator+=(const Var& v) { return *this += 1.0 * v; }
+Expr& Expr::operator-=(const Var& v) { return *this += -1.0 * v; }
 Expr& Expr::operator+=(const Term& t) {
+  same_env(env_, t.env);
   terms_.push_back(t);
   return *this;
 }
 Expr& Expr::operator-=(const Term& t) {
-  terms_.push_back(Term{t.var, -t.coef});
+  same_env(env_, t.env);
+  terms_.push_back(Term{t.var, -t.coef, t.env});
   return *this;
 }
 
@@ -221,6 +215,11 @@ Solver::Solver(const Model& model) : model_(new Extracted) {
       row.lower = r.getLB();
       row.upper = r.getUB();
       for (const Term& t : r.expr().terms()) {
+        // Terms are checked as they are added; this keeps a term made by
+        // hand, outside the operators, from indexing past the columns.
+        if (t.var < 0 || static_cast<std::size_t>(t.var) >= n)
+          throw Error("row \"" + r.getName() + "\" refers to variable " + std::to_string(t.var) +
+                      ", which its environment does not hold");
         int& s = slot[static_cast<std::size_t>(t.var)];
         if (s < 0) {
           s = static_cast<int>(row.index.size());

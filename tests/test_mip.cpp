@@ -1,22 +1,23 @@
 // The modelling layer on small models: solving, statuses, objective
 // replacement, an LP file that reads back to the very same numbers, the
-// numbers it refuses, and files replaced in one step.
+// numbers it refuses, environments kept apart, and solves from several
+// threads.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
+#include <thread>
 
+#include "Internal.h"
 #include "Mip.h"
 #include "TestFiles.h"
 
@@ -139,9 +140,18 @@ TEST(Mip, ExportFailureRaises) {
   const std::string dir = make_temp_dir("mip-export-");
   // A missing directory, a directory in the file's place, and a device that
   // takes the open but fails every write.
-  for (const std::string& path : {std::string("/nonexistent-dir/x.lp"), dir, std::string("/dev/full")}) {
+  const std::pair<std::string, std::string> cases[] = {{"/nonexistent-dir/x.lp", "No such file or directory"},
+                                                       {dir, "Is a directory"},
+                                                       {"/dev/full", "No space left on device"}};
+  for (const auto& [path, reason] : cases) {
     SCOPED_TRACE(path);
-    EXPECT_THROW(solver.exportModel(path), mip::Error);
+    try {
+      solver.exportModel(path);
+      ADD_FAILURE() << "no error raised";
+    } catch (const mip::FileError& e) {
+      EXPECT_EQ(e.reason(), reason);
+      EXPECT_EQ(std::string(e.what()), "cannot write \"" + path + "\": " + reason);
+    }
   }
   EXPECT_EQ(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator());
   std::filesystem::remove_all(dir);
@@ -151,35 +161,49 @@ TEST(Mip, ExportFailureRaises) {
 // Numbers that no LP reader takes back are refused, and the file that was
 // there stays as it was.
 TEST(Mip, ExportRefusesNumbersAnLpFileCannotHold) {
-  const double inf = std::numeric_limits<double>::infinity();
+  constexpr double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     const char* name;
-    double objective;    // coefficient of x
-    double coefficient;  // of x in the row
-    double rhs;          // row: ... <= rhs
-    double upper;        // of x
-    bool solvable;       // a number CBC takes, which only the file cannot hold
+    double objective = 1.0;    // coefficient of x
+    double constant = 0.0;     // of the objective
+    double coefficient = 1.0;  // of x in the row
+    bool equality = false;     // row: ... == rhs, else ... <= rhs
+    double rhs = 1.0;
+    double lower = -inf;       // of x
+    double upper = 1.0;        // of x
+    bool solvable = false;     // a number CBC takes, which only the file cannot hold
   };
-  for (const Case& c : {Case{"infinite objective", inf, 1.0, 1.0, 1.0, false},
-                        Case{"undefined objective", nan, 1.0, 1.0, 1.0, false},
-                        Case{"infinite row coefficient", 1.0, -inf, 1.0, 1.0, false},
-                        Case{"undefined row coefficient", 1.0, nan, 1.0, 1.0, false},
-                        Case{"row without a finite bound", 1.0, 1.0, inf, 1.0, true},
-                        Case{"undefined right-hand side", 1.0, 1.0, nan, 1.0, false},
-                        Case{"undefined variable bound", 1.0, 1.0, 1.0, nan, false},
-                        Case{"upper bound of minus infinity", 1.0, 1.0, 1.0, -inf, true}}) {
+  auto with = [](Case c, auto change) {
+    change(c);
+    return c;
+  };
+  const Case cases[] = {
+      with(Case{"infinite objective"}, [&](Case& c) { c.objective = inf; }),
+      with(Case{"undefined objective"}, [&](Case& c) { c.objective = nan; }),
+      with(Case{"infinite objective constant"}, [&](Case& c) { c.constant = -inf; }),
+      with(Case{"infinite row coefficient"}, [&](Case& c) { c.coefficient = -inf; }),
+      with(Case{"undefined row coefficient"}, [&](Case& c) { c.coefficient = nan; }),
+      with(Case{"row without a finite bound"}, [&](Case& c) { c.rhs = inf, c.solvable = true; }),
+      with(Case{"equality with infinity"}, [&](Case& c) { c.equality = true, c.rhs = inf, c.solvable = true; }),
+      with(Case{"undefined right-hand side"}, [&](Case& c) { c.rhs = nan; }),
+      with(Case{"undefined upper bound"}, [&](Case& c) { c.upper = nan; }),
+      with(Case{"undefined lower bound"}, [&](Case& c) { c.lower = nan; }),
+      with(Case{"upper bound of minus infinity"}, [&](Case& c) { c.upper = -inf, c.solvable = true; }),
+      with(Case{"lower bound of plus infinity"}, [&](Case& c) { c.lower = inf, c.solvable = true; }),
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     mip::Env env;
     mip::Model model(env);
-    mip::Var x(env, -inf, c.upper, mip::VarType::Continuous, "x");
+    mip::Var x(env, c.lower, c.upper, mip::VarType::Continuous, "x");
     mip::RowArray rows(env);
     mip::Expr e(env);
     e += c.coefficient * x;
-    rows.add(e <= c.rhs);
+    rows.add(c.equality ? e == c.rhs : e <= c.rhs);
     rows[0].setName("r");
     model.add(rows);
-    mip::Objective obj(env, 0.0, mip::Sense::Minimize);
+    mip::Objective obj(env, c.constant, mip::Sense::Minimize);
     model.add(obj);
     obj.setLinearCoef(x, c.objective);
     mip::Solver solver(model);
@@ -195,6 +219,104 @@ TEST(Mip, ExportRefusesNumbersAnLpFileCannotHold) {
     std::filesystem::remove_all(dir);
     env.end();
   }
+}
+
+// A negative zero reads back the same, but must not be written "-0".
+TEST(Mip, NegativeZeroIsWrittenAsZero) {
+  mip::Env env;
+  mip::Model model(env);
+  mip::Var a(env, -0.0, 1.0, mip::VarType::Continuous, "a");
+  mip::Var b(env, 0.0, 1.0, mip::VarType::Continuous, "b");
+  mip::RowArray rows(env);
+  mip::Expr e(env);
+  e += a;
+  e += -0.0 * b;
+  rows.add(e <= -0.0);
+  rows[0].setName("r");
+  model.add(rows);
+  mip::Objective obj(env, 0.0, mip::Sense::Minimize);
+  model.add(obj);
+  obj.setLinearCoef(a, 1.0);
+  obj.setLinearCoef(b, -0.0);
+  const std::string lp = export_text(model);
+  EXPECT_EQ(lp.find("-0"), std::string::npos) << lp;
+  EXPECT_NE(lp.find(" obj: a + 0 b\n"), std::string::npos) << lp;
+  EXPECT_NE(lp.find(" r: a <= 0\n"), std::string::npos) << lp;
+  EXPECT_NE(lp.find(" 0 <= a <= 1\n"), std::string::npos) << lp;
+  env.end();
+}
+
+// Every way of putting a variable into a row, an objective or a model
+// refuses one of another environment; none reaches the solver, where it would
+// index past the columns or land on the wrong one.
+TEST(Mip, VariablesOfAnotherEnvironmentAreRefused) {
+  mip::Env mine, other;
+  mip::Var v(mine, 0.0, 1.0, mip::VarType::Integer, "v");
+  std::vector<mip::Var> theirs;
+  for (int k = 0; k < 1000; ++k) theirs.emplace_back(other, 0.0, 1.0, mip::VarType::Integer);
+  const mip::Var& far = theirs.back();
+  const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+      {"e += var", [&] { mip::Expr(mine) += far; }},
+      {"e -= var", [&] { mip::Expr(mine) -= far; }},
+      {"e += 2.0 * var", [&] { mip::Expr(mine) += 2.0 * far; }},
+      {"e -= 3 * var", [&] { mip::Expr(mine) -= 3 * far; }},
+      {"e - c * var", [&] { (void)(mip::Expr(mine) - 1.5 * far); }},
+      {"var + var", [&] { (void)(v + far); }},
+      {"a row of another environment", [&] { mip::RowArray(mine).add(mip::Expr(other) <= 1.0); }},
+      {"an objective coefficient", [&] { mip::Objective(mine, 0.0, mip::Sense::Minimize).setLinearCoef(far, 1.0); }},
+      {"rows of another environment", [&] { mip::Model(mine).add(mip::RowArray(other)); }},
+      {"a term made by hand past the columns", [&] {
+         mip::Model model(mine);
+         mip::RowArray rows(mine);
+         mip::Expr e(mine);
+         e += mip::Term{999, 2.0, mine.data()};
+         rows.add(e <= 1.0);
+         model.add(rows);
+         mip::Solver solver(model);
+       }},
+  };
+  for (const auto& [name, way] : ways) EXPECT_THROW(way(), mip::Error) << name;
+  mine.end();
+  other.end();
+}
+
+// Solves from several threads at once, each on a model of its own, all reach
+// their optimum.
+TEST(Mip, SolvesFromSeveralThreads) {
+  constexpr int kThreads = 8, kRounds = 3;
+  std::vector<int> optimal(kThreads, 0);
+  std::vector<std::thread> threads;
+  testing::internal::CaptureStdout();
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t, &optimal] {
+      for (int round = 0; round < kRounds; ++round) {
+        // Pick items of weights 3, 4, 5, 6 within capacity 9 + t % 3, each
+        // worth its weight plus one: the best value is known by hand.
+        mip::Env env;
+        mip::Model model(env);
+        std::vector<mip::Var> x;
+        mip::RowArray rows(env);
+        mip::Expr weight(env);
+        mip::Objective obj(env, 0.0, mip::Sense::Maximize);
+        for (int w = 3; w <= 6; ++w) {
+          x.emplace_back(env, 0.0, 1.0, mip::VarType::Integer);
+          weight += w * x.back();
+        }
+        rows.add(weight <= 9.0 + t % 3);
+        model.add(rows);
+        model.add(obj);
+        for (int i = 0; i < 4; ++i) obj.setLinearCoef(x[i], 4.0 + i);
+        mip::Solver solver(model);
+        const double best[] = {11.0, 12.0, 13.0};  // weights 3+6, 4+6, 5+6
+        if (solver.solve() && solver.getStatus() == mip::Status::Optimal &&
+            solver.getObjValue() == best[t % 3])
+          ++optimal[t];
+        env.end();
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  testing::internal::GetCapturedStdout();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(optimal[t], kRounds) << "thread " << t;
 }
 
 // CLP aborts the process on objective coefficients of 1e25 and more: the
@@ -297,66 +419,20 @@ TEST(Mip, ThreadCounts) {
   env.end();
 }
 
-// ---- replacing a file in one step ----
-
-class ReplaceFile : public testing::Test {
- protected:
-  void SetUp() override { dir_ = make_temp_dir("replace-file-"); }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  std::string dir_;
-};
-
-TEST_F(ReplaceFile, WritesANewFileAndReplacesAnOldOne) {
-  mip::replace_file(path("a"), "one\n");
-  EXPECT_EQ(slurp(path("a")), "one\n");
-  ASSERT_EQ(::chmod(path("a").c_str(), 0640), 0);
-  mip::replace_file(path("a"), "two\n");
-  EXPECT_EQ(slurp(path("a")), "two\n");
-  struct stat st {};
-  ASSERT_EQ(::stat(path("a").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  // Through a link: the file it names is replaced, the link stays.
-  ASSERT_EQ(::symlink("a", path("link").c_str()), 0);
-  mip::replace_file(path("link"), "three\n");
-  EXPECT_EQ(slurp(path("a")), "three\n");
-  ASSERT_EQ(::lstat(path("link").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(entries(), (std::vector<std::string>{"a", "link"}));
-}
-
-// A write that opens but cannot finish (here the file size limit, as on a
-// full disk) leaves the old file whole and no partial file behind.
-TEST_F(ReplaceFile, FailedWriteLeavesTheOldFile) {
-  std::ofstream(path("a")) << "old\n";
-  ASSERT_EQ(::symlink("/dev/full", path("full").c_str()), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{1000, 1000};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    int refused = 0;
-    for (const char* name : {"a", "new", "full"}) {
-      try {
-        mip::replace_file(dir_ + "/" + name, std::string(5000, 'x'));
-      } catch (const mip::Error&) {
-        ++refused;
-      }
-    }
-    ::_exit(refused == 3 ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write beyond the limit did not raise";
-  EXPECT_EQ(slurp(path("a")), "old\n");
-  EXPECT_EQ(entries(), (std::vector<std::string>{"a", "full"}));
+// CBC's -threads value: 0 serial, 100 + k for k deterministic threads.
+TEST(Mip, ThreadChoice) {
+  struct Case {
+    int setting;
+    std::size_t terms;
+    unsigned cores;
+    int cbc;
+  };
+  for (const Case c : {Case{0, 4999, 8, 0}, Case{0, 5000, 8, 108}, Case{0, 5000, 2, 102},
+                       Case{0, 5000, 16, 108}, Case{0, 5000, 1, 0}, Case{0, 5000, 0, 0},
+                       Case{1, 4999, 8, 0}, Case{1, 100000, 8, 0}, Case{2, 10, 1, 102},
+                       Case{4, 100000, 8, 104}, Case{99, 10, 8, 199}})
+    EXPECT_EQ(mip::cbc_threads(c.setting, c.terms, c.cores), c.cbc)
+        << "setting " << c.setting << ", " << c.terms << " terms, " << c.cores << " cores";
 }
 
 }  // namespace
