@@ -2,7 +2,9 @@
 // build the model, export it as "sortie.lp", solve, write the result file.
 #include "CompactMIP_RS.h"
 
+#include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -158,22 +160,33 @@ RingStarSolution read_solution(const mip::Solver& solver, const VarTable& y_vars
   return s;
 }
 
+namespace {
+
+// The shortest text that reads back as the same number, so that a length
+// just above the limit never prints as the limit itself.
+template <typename Number>
+std::string exact(Number v) {
+  char buf[64];
+  return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+}  // namespace
+
 std::string length_fault(const C_Graph& G) {
   const int n = G.node_count;
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < n; ++j) {
       const float length = G.lengthTSP(i, j);
       if (std::isfinite(length) && length <= kLargestLength) continue;
-      std::ostringstream why;
-      why << "nodes " << i << " at (" << G.nodes[i].x << ", " << G.nodes[i].y << ") and " << j
-          << " at (" << G.nodes[j].x << ", " << G.nodes[j].y << ") are ";
+      std::string why = "nodes " + std::to_string(i) + " at (" + exact(G.nodes[i].x) + ", " +
+                        exact(G.nodes[i].y) + ") and " + std::to_string(j) + " at (" +
+                        exact(G.nodes[j].x) + ", " + exact(G.nodes[j].y) + ") are ";
       if (std::isfinite(length))
-        why << length << " apart";
+        why += exact(length) + " apart";
       else
-        why << "too far apart for their length to be a number";
-      why << "; the solver finds the optimum reliably only for lengths up to " << kLargestLength
-          << " (nodes counted from 0)";
-      return why.str();
+        why += "too far apart for their length to be a number";
+      return why + "; the solver finds the optimum reliably only for lengths up to " +
+             exact(kLargestLength) + " (nodes counted from 0)";
     }
   return std::string();
 }
@@ -184,6 +197,10 @@ int ringstar_main(int argc, char* argv[]) {
               << " <TSP file name> (without .tsp) <p>" << std::endl;
     return 1;
   }
+  // Beyond the file size limit a write then fails with an error that the
+  // run reports, instead of the signal ending the run unannounced.
+  std::signal(SIGXFSZ, SIG_IGN);
+
   const std::string base_name = argv[1];
   const std::string instance_file_name = base_name + ".tsp";
   const std::string result_file_name = base_name + ".rs";
@@ -236,6 +253,10 @@ int ringstar_main(int argc, char* argv[]) {
     env.end();
     std::cerr << "out of memory while building or solving the model" << std::endl;
     return 1;
+  } catch (const mip::FileError& e) {
+    env.end();
+    std::cerr << e.what() << std::endl;
+    return 1;
   } catch (const std::exception& e) {
     env.end();
     std::cerr << "solver error: " << e.what() << std::endl;
@@ -256,12 +277,12 @@ int ringstar_main(int argc, char* argv[]) {
     result << i << ' ' << j << '\n';
     total += static_cast<double>(G.lengthTSP(i, j));
   }
-  // Written whole, then put in place: a failed write leaves no cut result
-  // and whatever was at that path before stays as it was.
+  // Written whole, then put in place: wherever a new file can stand for the
+  // old one, a failed write leaves no cut result and the earlier one whole.
   try {
     mip::replace_file(result_file_name, result.str());
-  } catch (const mip::Error&) {
-    std::cerr << "cannot write the result file " << result_file_name << std::endl;
+  } catch (const mip::FileError& e) {
+    std::cerr << "cannot write the result file " << result_file_name << ": " << e.reason() << std::endl;
     return 1;
   }
   std::cout << "RS found of value : " << total << std::endl;

@@ -3,6 +3,7 @@
 // optimum compared with a brute force over every ring of small instances.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <set>
 #include <sstream>
 
+#include "ChildProcess.h"
 #include "CompactMIP_RS.h"
 #include "Graph.h"
 #include "RingStarCheck.h"
@@ -44,6 +46,11 @@ class RunDir : public testing::Test {
   void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::set<std::string> names() const {
+    std::set<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) found.insert(e.path().filename());
+    return found;
+  }
   void write(const std::string& name, const std::string& text) const {
     std::ofstream(path(name)) << text;
   }
@@ -200,9 +207,11 @@ TEST_F(RunDir, OutputOrderAndExampleInstance) {
 }
 
 // Every instance of 24 nodes or more is solved on CBC's parallel search; here
-// it is forced on the brute-force instances.
+// it is forced on the brute-force instances. With n = 9, seed 1 and p = 6 the
+// search passes where CBC leaks a branching object, which the sanitizer job
+// suppresses: the case keeps that suppression needed and exact.
 TEST(ParallelSearch, ReachesTheOptimum) {
-  for (const auto& [n, seed] : {std::pair{5, 1u}, std::pair{7, 2u}, std::pair{9, 3u}}) {
+  for (const auto& [n, seed] : {std::pair{5, 1u}, std::pair{7, 2u}, std::pair{9, 3u}, std::pair{9, 1u}}) {
     C_Graph g;
     std::istringstream in(instance_text(random_points(n, seed)));
     testing::internal::CaptureStdout();
@@ -300,7 +309,7 @@ TEST_F(RunDir, UnwritableFilesAreErrors) {
   ASSERT_EQ(::mkdir(path("inst.rs").c_str(), 0755), 0);
   RunResult r = run({"inst", "3"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "cannot write the result file inst.rs\n");
+  EXPECT_EQ(r.err, "cannot write the result file inst.rs: Is a directory\n");
   EXPECT_EQ(r.out.find("RS found of value"), std::string::npos);
   EXPECT_TRUE(exists(path("inst.rs")));  // the directory is left alone
   ::rmdir(path("inst.rs").c_str());
@@ -310,7 +319,7 @@ TEST_F(RunDir, UnwritableFilesAreErrors) {
   ASSERT_EQ(::mkdir(path("sortie.lp").c_str(), 0755), 0);
   r = run({"inst", "3"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("sortie.lp"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "cannot write \"sortie.lp\": Is a directory\n");
   EXPECT_NE(r.out.find("Wrote LP on file\n"), std::string::npos);
   EXPECT_EQ(r.out.find("Solution status"), std::string::npos);
   EXPECT_FALSE(exists(path("inst.rs")));
@@ -333,6 +342,10 @@ TEST_F(RunDir, RefusesLengthsTheSolverCannotTake) {
        "to be a number;"},
       {"square of side 2e15", "1 0 0\n2 2e15 0\n3 0 2e15\n4 2e15 2e15\n",
        "file big.tsp: nodes 0 at (0, 0) and 1 at (2e+15, 0) are 2e+15 apart;"},
+      // Just above the limit: every digit that tells it from the limit.
+      {"8 beyond the limit", "1 0 0\n2 100000008 0\n3 0 1\n4 1 1\n",
+       "file big.tsp: nodes 0 at (0, 0) and 1 at (100000008, 0) are 100000008 apart; the solver finds the "
+       "optimum reliably only for lengths up to 1e+08 (nodes counted from 0)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -368,22 +381,84 @@ TEST(LengthFault, TheLargestLengthIsTaken) {
 }
 
 // A write that fails part way (here the file size limit, as on a full disk)
-// leaves the previous files whole and nothing else behind.
+// leaves the previous files whole and nothing else behind; the limit's
+// signal does not end the run unannounced.
 TEST_F(RunDir, FailedWritesLeaveThePreviousFiles) {
   write("inst.tsp", instance_text(random_points(8, 12)));
   write("sortie.lp", "previous model\n");
   write("inst.rs", "previous result\n");
-  const std::string cmd = "cd '" + dir_ + "' && bash -c \"trap '' XFSZ; ulimit -f 2; exec '" RINGSTAR_BIN
-                          "' inst 3\" > out.txt 2> err.txt";
+  const std::string cmd =
+      "cd '" + dir_ + "' && bash -c \"ulimit -f 2; exec '" RINGSTAR_BIN "' inst 3\" > out.txt 2> err.txt";
   const int raw = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(raw));
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
   EXPECT_EQ(WEXITSTATUS(raw), 1);
-  EXPECT_NE(slurp(path("err.txt")).find("sortie.lp"), std::string::npos) << slurp(path("err.txt"));
+  EXPECT_EQ(slurp(path("err.txt")), "cannot write \"sortie.lp\": File too large\n");
   EXPECT_EQ(slurp(path("sortie.lp")), "previous model\n");
   EXPECT_EQ(slurp(path("inst.rs")), "previous result\n");
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir_)) names.insert(e.path().filename());
-  EXPECT_EQ(names, (std::set<std::string>{"inst.tsp", "sortie.lp", "inst.rs", "out.txt", "err.txt"}));
+  EXPECT_EQ(names(), (std::set<std::string>{"inst.tsp", "sortie.lp", "inst.rs", "out.txt", "err.txt"}));
+}
+
+// The model is written, then the result file's write fails (the size limit
+// allows no byte; "sortie.lp" goes to a device, which the limit spares): the
+// earlier result stays whole, and nothing else is left.
+TEST_F(RunDir, FailedResultWriteLeavesThePreviousResult) {
+  write("inst.tsp", instance_text(random_points(5, 15)));
+  write("inst.rs", "previous result\n");
+  ASSERT_EQ(::symlink("/dev/null", path("sortie.lp").c_str()), 0);
+  const ChildResult r = in_child(
+      [&] {
+        if (::chdir(dir_.c_str()) != 0) return 125;
+        const char* argv[] = {"ringstar", "inst", "3", nullptr};
+        return ringstar_main(3, const_cast<char**>(argv));
+      },
+      [] {
+        std::freopen("/dev/null", "w", stdout);
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+      });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "cannot write the result file inst.rs: File too large\n");
+  EXPECT_EQ(slurp(path("inst.rs")), "previous result\n");
+  EXPECT_EQ(names(), (std::set<std::string>{"inst.tsp", "sortie.lp", "inst.rs"}));
+}
+
+// What an ordinary user meets: a working directory it may not write, where
+// both files exist and are its own, is written as a plain write would; a
+// result file it may not write is refused with the reason.
+TEST_F(RunDir, AsAnOrdinaryUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  struct Case {
+    const char* name;
+    mode_t result_mode;
+    int status;
+    std::string err;
+  };
+  for (const Case& c : {Case{"read-only working directory", 0644, 0, ""},
+                        Case{"read-only result file", 0444, 1,
+                             "cannot write the result file inst.rs: Permission denied\n"}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    write("inst.tsp", instance_text(random_points(5, 16)));
+    write("sortie.lp", "previous model\n");
+    write("inst.rs", "previous result\n");
+    for (const char* name : {"sortie.lp", "inst.rs"}) ASSERT_EQ(::chown(path(name).c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(path("inst.rs").c_str(), c.result_mode), 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+    const ChildResult r = in_child(
+        [&] {
+          if (::chdir(dir_.c_str()) != 0) return 125;
+          const char* argv[] = {"ringstar", "inst", "3", nullptr};
+          return ringstar_main(3, const_cast<char**>(argv));
+        },
+        [] { std::freopen("/dev/null", "w", stdout); }, kNobody);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_NE(slurp(path("sortie.lp")), "previous model\n");
+    EXPECT_EQ(slurp(path("inst.rs")) == "previous result\n", c.status != 0);
+    EXPECT_EQ(names(), (std::set<std::string>{"inst.tsp", "sortie.lp", "inst.rs"}));
+  }
 }
 
 TEST_F(RunDir, ResultFileReplacedSafely) {
@@ -404,7 +479,7 @@ TEST_F(RunDir, ResultFileReplacedSafely) {
   ASSERT_EQ(::symlink("/dev/full", path("inst.rs").c_str()), 0);
   r = run({"inst", "3"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "cannot write the result file inst.rs\n");
+  EXPECT_EQ(r.err, "cannot write the result file inst.rs: No space left on device\n");
   EXPECT_EQ(r.out.find("RS found of value"), std::string::npos);
   ASSERT_EQ(::lstat(path("inst.rs").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
