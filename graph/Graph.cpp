@@ -25,37 +25,58 @@ C_Graph::~C_Graph() {
   links.clear();
 }
 
-float C_Graph::lengthTSP(int i, int j) const {
-  const float dx = nodes[i].x - nodes[j].x;
-  const float dy = nodes[i].y - nodes[j].y;
+namespace {
+
+float euclidean(const C_node& a, const C_node& b) {
+  const float dx = a.x - b.x;
+  const float dy = a.y - b.y;
   const double s = static_cast<double>(dy) * dy + static_cast<double>(dx) * dx;
   return static_cast<float>(std::sqrt(s));
 }
 
-void C_Graph::construct_Undirected_Lemon_Graph() {
-  if (node_count <= 0) return;
+// Links that a reader owns until the graph takes them over; whatever it
+// holds when it goes is freed.
+struct OwnedLinks {
+  std::vector<C_link*> links;
+  OwnedLinks() = default;
+  OwnedLinks(const OwnedLinks&) = delete;
+  OwnedLinks& operator=(const OwnedLinks&) = delete;
+  ~OwnedLinks() {
+    for (C_link* l : links) delete l;
+  }
+};
+
+// Adds one view node per node of nodes[0..n-1], then one edge per entry of
+// their lists, writing the new ids into those nodes and links only: the TSP
+// reader builds on tables that are not the graph's yet.
+void add_undirected_view(lemon::ListGraph& view, std::vector<C_node>& nodes, int n) {
+  if (n <= 0) return;
   std::size_t entries = 0;
-  for (int i = 0; i < node_count; ++i) entries += nodes[i].incident_links.size();
+  for (int i = 0; i < n; ++i) entries += nodes[i].incident_links.size();
   // Reserving avoids repeated regrowth of LEMON's arc table on big graphs.
-  const std::size_t edges = static_cast<std::size_t>(undirected_view.maxEdgeId() + 1) + entries;
+  const std::size_t edges = static_cast<std::size_t>(view.maxEdgeId() + 1) + entries;
   if (edges <= static_cast<std::size_t>(INT_MAX / 2)) {
-    undirected_view.reserveNode(undirected_view.maxNodeId() + 1 + node_count);
-    undirected_view.reserveEdge(static_cast<int>(edges));
+    view.reserveNode(view.maxNodeId() + 1 + n);
+    view.reserveEdge(static_cast<int>(edges));
   }
-  for (int i = 0; i < node_count; ++i) {
-    const lemon::ListGraph::Node v = undirected_view.addNode();
-    const int id = undirected_view.id(v);
-    nodes[i].undirected_id = id;
-    lemon_id_to_index[id] = i;
-  }
-  for (int i = 0; i < node_count; ++i) {
-    const lemon::ListGraph::Node u = undirected_view.nodeFromId(nodes[i].undirected_id);
+  for (int i = 0; i < n; ++i) nodes[i].undirected_id = view.id(view.addNode());
+  for (int i = 0; i < n; ++i) {
+    const lemon::ListGraph::Node u = view.nodeFromId(nodes[i].undirected_id);
     for (C_link* l : nodes[i].incident_links) {
       const int o = l->return_other_extrem(i);
-      const lemon::ListGraph::Node v = undirected_view.nodeFromId(nodes[o].undirected_id);
-      l->edge_id = undirected_view.id(undirected_view.addEdge(u, v));
+      const lemon::ListGraph::Node v = view.nodeFromId(nodes[o].undirected_id);
+      l->edge_id = view.id(view.addEdge(u, v));
     }
   }
+}
+
+}  // namespace
+
+float C_Graph::lengthTSP(int i, int j) const { return euclidean(nodes[i], nodes[j]); }
+
+void C_Graph::construct_Undirected_Lemon_Graph() {
+  add_undirected_view(undirected_view, nodes, node_count);
+  for (int i = 0; i < node_count; ++i) lemon_id_to_index[nodes[i].undirected_id] = i;
 }
 
 namespace {
@@ -124,7 +145,9 @@ bool C_Graph::read_undirected_complete_TSP(std::istream& in, std::string* error)
                                        "\"NODE_COORD_SECTION\" after the node count, then one "
                                        "\"<label> <x> <y>\" per node"));
 
-  // Read into a scratch table first so that a bad entry leaves the graph empty.
+  // Everything is built beside the graph (its nodes, links, view ids and id
+  // map entries) and handed over in steps that cannot throw, so that a bad
+  // entry or a failed allocation leaves the graph as it was.
   std::vector<C_node> read(static_cast<std::size_t>(n));
   float bx_max = 0.0f, by_max = 0.0f, bx_min = 1000000.0f, by_min = 1000000.0f;
   for (int i = 0; i < n; ++i) {
@@ -142,19 +165,11 @@ bool C_Graph::read_undirected_complete_TSP(std::istream& in, std::string* error)
 
   std::cout << n << std::endl;
 
-  node_count = n;
-  nodes = std::move(read);
-  max_x = bx_max;
-  max_y = by_max;
-  min_x = bx_min;
-  min_y = by_min;
-
-  // A graph read before owns its links through `links` alone; the node table
-  // that listed them has just been replaced.
-  for (C_link* l : links) delete l;
-  links.clear();
-  link_count = n > 0 ? n * (n - 1) / 2 : 0;
-  links.assign(static_cast<std::size_t>(link_count), nullptr);
+  // Until the hand-over the new links belong to `made`; after it `made` holds
+  // the earlier graph's links and frees them.
+  OwnedLinks made;
+  const int m = n > 0 ? n * (n - 1) / 2 : 0;
+  made.links.assign(static_cast<std::size_t>(m), nullptr);
   int k = 0;
   for (int i = 0; i < n - 1; ++i) {
     for (int j = i + 1; j < n; ++j) {
@@ -162,8 +177,8 @@ bool C_Graph::read_undirected_complete_TSP(std::istream& in, std::string* error)
       l->num = k;
       l->extrem1 = i;
       l->extrem2 = j;
-      l->length = lengthTSP(i, j);
-      links[k] = l;
+      l->length = euclidean(read[i], read[j]);
+      made.links[k] = l;
       ++k;
     }
   }
@@ -173,13 +188,38 @@ bool C_Graph::read_undirected_complete_TSP(std::istream& in, std::string* error)
   // algorithms) then reads memory in order instead of missing the cache at
   // nearly every cell, which made reading n = 2000 over twice as slow.
   for (int i = 0; i < n; ++i) {
-    std::list<C_link*>& listed = nodes[i].incident_links;
+    std::list<C_link*>& listed = read[i].incident_links;
     // The link of (j, i), j < i, has number j(n-1) - j(j-1)/2 + (i-j-1).
-    for (int j = 0, number = i - 1; j < i; number += n - 2 - j, ++j) listed.push_back(links[number]);
+    for (int j = 0, number = i - 1; j < i; number += n - 2 - j, ++j)
+      listed.push_back(made.links[number]);
     const int first = i * (n - 1) - i * (i - 1) / 2;  // the link of (i, i+1)
-    for (int number = first; number < first + (n - 1 - i); ++number) listed.push_back(links[number]);
+    for (int number = first; number < first + (n - 1 - i); ++number)
+      listed.push_back(made.links[number]);
   }
+  // The view only grows: a failure from here on leaves it with nodes and
+  // edges that no node or link of the graph names.
+  add_undirected_view(undirected_view, read, n);
+  std::map<int, int> entries;
+  for (int i = 0; i < n; ++i) entries.emplace_hint(entries.end(), read[i].undirected_id, i);
+
+  // The hand-over: swaps, assignments and the relinking of map nodes, none of
+  // which allocates or throws.
+  node_count = n;
+  nodes.swap(read);
+  links.swap(made.links);
+  link_count = m;
+  max_x = bx_max;
+  max_y = by_max;
+  min_x = bx_min;
+  min_y = by_min;
   directed = false;
-  construct_Undirected_Lemon_Graph();
+  while (!entries.empty()) {
+    auto entry = entries.extract(entries.begin());
+    const auto at = lemon_id_to_index.find(entry.key());
+    if (at != lemon_id_to_index.end())
+      at->second = entry.mapped();
+    else
+      lemon_id_to_index.insert(lemon_id_to_index.end(), std::move(entry));
+  }
   return true;
 }

@@ -77,7 +77,12 @@ class C_Graph {
   std::vector<C_link*> links;  // owning: each link is deleted once, from here
   lemon::ListGraph undirected_view;
   lemon::ListDigraph directed_view;
-  std::map<int, int> lemon_id_to_index;  // LEMON node id -> node index, both views
+  // LEMON node id -> node index, written by both view builds into the same
+  // map: a build overwrites the entries of the other view's nodes that have
+  // the same ids, and nothing is ever removed. The operations therefore read
+  // their view back through the nodes' own undirected_id or directed_id,
+  // never through this map.
+  std::map<int, int> lemon_id_to_index;
 
   C_Graph() = default;
   ~C_Graph();
@@ -97,6 +102,11 @@ class C_Graph {
   // missing or not a number. On failure nothing is printed and the graph is
   // left as it was (a new graph stays empty). On success the tables describe
   // the new instance alone: the links of a graph read before are freed.
+  //
+  // A failed allocation (std::bad_alloc, passed on to the caller) also leaves
+  // the graph as it was: tables, counts, bounding box, ids and id map. Only
+  // the undirected view may have gained nodes and edges that nothing names.
+  // The node count may have been printed by then.
   bool read_undirected_complete_TSP(std::istream& in, std::string* error = nullptr);
 
   // Euclidean distance between nodes i and j: the float differences, squared
@@ -106,7 +116,8 @@ class C_Graph {
 
   // Adds one view node per graph node and one edge per entry of every node's
   // incident_links, so each undirected link gets two parallel edges and keeps
-  // the id of the later one. Never clears the view first.
+  // the id of the later one (a link listed by one end only gets one); sets
+  // undirected_id, edge_id and lemon_id_to_index. Never clears the view first.
   void construct_Undirected_Lemon_Graph();
 
   // ---- DIMACS and GRA readers, directed view (GraphReaders.cpp) ----
@@ -142,6 +153,13 @@ class C_Graph {
   // without successors, also without a message. In every case link_count
   // equals links.size(), slot k holds the link numbered k, every end is a
   // node index, and the view is built.
+  //
+  // A failed allocation (std::bad_alloc, passed on to the caller) leaves
+  // consistent tables and leaks nothing: the links read so far are dropped
+  // and the nodes kept (the earlier graph's nodes, without links, if the node
+  // table could not grow). If the view build itself fails, the tables are
+  // complete and the view only partly built for them; the operations check
+  // their view and refuse rather than answer from it wrongly.
   void read_undirected_DIMACS(std::istream& in);
   void read_directed_GRA(std::istream& in);
   // Adds one view node per graph node and one arc per entry of every node's
@@ -164,14 +182,21 @@ class C_Graph {
   // not reachable from it, otherwise the predecessor's index and the
   // distance rounded to float.
   //
+  // View nodes are turned back into node indices through the nodes'
+  // directed_id, so an undirected view built later (it shares
+  // lemon_id_to_index) changes nothing.
+  //
   // Calls outside the limits are refused before anything is computed, with
   // one line on standard error naming the fault: an index outside
   // 0..node_count-1, vectors shorter than node_count, or a graph without a
   // directed view built for its current nodes and links (a node or listed
   // link whose id names nothing in directed_view, or a view node with more or
   // fewer arcs than its node lists links: a TSP or DIMACS graph, or one read
-  // again after its view was built). A refused path call returns 0.0 with
-  // `path` emptied; a refused tree call leaves both vectors untouched.
+  // again after its view was built). The result is refused too when the
+  // path or tree passes through a view node that no node names, or that two
+  // name (as after ids are edited by hand): one line saying the directed view
+  // does not match the graph. A refused path call returns 0.0 with `path` emptied; a
+  // refused tree call leaves both vectors untouched.
   double Directed_ShortestPath(int source, int target, std::list<int>& path);
   void Directed_ShortestPathTree(int root, std::vector<int>& predecessor,
                                  std::vector<float>& distance);
@@ -181,9 +206,11 @@ class C_Graph {
   // Global minimum cut of the undirected view with capacities
   // trunc(algo_cost * 1000); returns the value and fills cut_side.
   //
-  // Each link counts once, on the edge its edge_id names; loops count for
-  // nothing. The value is LEMON's Nagamochi-Ibaraki cut in thousandths
-  // divided by 1000.0. cut_side is emptied after the run and receives the
+  // Each link of the links table counts once, on the edge its edge_id names,
+  // whether both ends list it or only one (a GRA graph whose undirected view
+  // was built by a DIMACS read on a failed stream); loops count for nothing.
+  // The value is LEMON's Nagamochi-Ibaraki cut in thousandths divided by
+  // 1000.0. cut_side is emptied after the run and receives the
   // node indices of one side in ascending order (for two or more nodes a
   // non-empty proper subset). Repeated calls give the same value and side.
   //
@@ -192,9 +219,10 @@ class C_Graph {
   //  - no undirected view (fewer view nodes than node_count, a node's
   //    undirected_id that names nothing in the view or the same view node as
   //    another node's, or a link's edge_id that names no edge between its
-  //    ends, as after a GRA read), or a link between two different nodes whose cost is
-  //    negative or NaN or whose capacity exceeds 2147483647, or capacities
-  //    adding up beyond 2147483647: prints one line
+  //    ends' view nodes, as after a GRA read), a link other than a loop with
+  //    an end that is no node index, or a cost that is negative or NaN or a
+  //    capacity beyond 2147483647, or capacities adding up beyond
+  //    2147483647: prints one line
   //    "Undirected_MinimumCut: <reason>" on standard error and returns 0.0
   //    with cut_side empty. On a graph with nodes an empty side therefore
   //    always means a refusal.

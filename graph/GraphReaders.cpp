@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstddef>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,20 +57,58 @@ std::string kept(std::size_t links) {
          " read before it";
 }
 
-// Makes the node table hold exactly n nodes with emptied lists and frees every
-// link of the graph, so that the tables hold nothing of an earlier graph.
-void reset_tables(C_Graph& g, int n) {
+// Frees every link of the graph, the lists emptied first so that none is
+// left pointing at a freed link. Cannot throw: it also cleans up after a
+// failed allocation.
+void drop_links(C_Graph& g) noexcept {
+  for (C_node& v : g.nodes) v.incident_links.clear();
   for (C_link* l : g.links) delete l;
   g.links.clear();
   g.link_count = 0;
+}
+
+// Makes the node table hold exactly n nodes with emptied lists and frees every
+// link of the graph, so that the tables hold nothing of an earlier graph. If
+// the table cannot grow, the graph keeps its nodes, without links.
+void reset_tables(C_Graph& g, int n) {
+  drop_links(g);
   g.nodes.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     C_node& v = g.nodes[i];
     v.num = i;
-    v.incident_links.clear();
     v.weight = 1.0f;
   }
   g.node_count = n;
+}
+
+// Unless told the reading is done, drops the links read so far when it goes:
+// after a failed allocation the graph keeps its nodes and consistent tables,
+// as for a file without links.
+class DropLinksUnlessDone {
+ public:
+  explicit DropLinksUnlessDone(C_Graph& g) : g_(g) {}
+  DropLinksUnlessDone(const DropLinksUnlessDone&) = delete;
+  DropLinksUnlessDone& operator=(const DropLinksUnlessDone&) = delete;
+  ~DropLinksUnlessDone() {
+    if (!done_) drop_links(g_);
+  }
+  void done() { done_ = true; }
+
+ private:
+  C_Graph& g_;
+  bool done_ = false;
+};
+
+// Stores a new link in the graph's table; it is freed if the table cannot
+// take it.
+C_link* add_link(C_Graph& g, int num, int extrem1, int extrem2) {
+  auto l = std::make_unique<C_link>();
+  l->num = num;
+  l->extrem1 = extrem1;
+  l->extrem2 = extrem2;
+  l->length = 0.0f;
+  g.links.push_back(l.get());
+  return l.release();
 }
 
 // Puts every link in the lists of both its ends (twice in its node's list
@@ -147,6 +186,7 @@ void C_Graph::read_undirected_DIMACS(std::istream& in) {
   directed = false;
   reset_tables(*this, n);
 
+  DropLinksUnlessDone unfinished(*this);
   // Links are stored as they are read instead of into m slots made up front:
   // a complete file ends with the same table, and a count larger than the
   // file reserves nothing.
@@ -176,15 +216,11 @@ void C_Graph::read_undirected_DIMACS(std::istream& in) {
     }
     const int u = ends[0] - 1;
     const int v = ends[1] - 1;
-    C_link* l = new C_link;
-    l->num = k;
-    l->extrem1 = u < v ? u : v;
-    l->extrem2 = u < v ? v : u;
-    l->length = 0.0f;
-    links.push_back(l);
+    add_link(*this, k, u < v ? u : v, u < v ? v : u);
   }
   link_count = static_cast<int>(links.size());
   list_links_at_both_ends(*this);
+  unfinished.done();
 
   if (!fault.empty()) report(kReader, fault);
   construct_Undirected_Lemon_Graph();
@@ -210,6 +246,7 @@ void C_Graph::read_directed_GRA(std::istream& in) {
   }
   reset_tables(*this, n);
 
+  DropLinksUnlessDone unfinished(*this);
   // Links are numbered block by block in list order, which is also the order
   // of the link table, so each goes into its slot as soon as it is read.
   for (int i = 0; i < n && fault.empty(); ++i) {
@@ -242,18 +279,13 @@ void C_Graph::read_directed_GRA(std::istream& in) {
       else if (t < 0 || t >= n)
         fault = "names successor " + std::to_string(t) + ", outside 0.." + std::to_string(n - 1);
       if (!fault.empty()) break;
-      C_link* l = new C_link;
-      l->num = static_cast<int>(links.size());
-      l->extrem1 = i;
-      l->extrem2 = t;
-      l->length = 0.0f;
-      links.push_back(l);
-      nodes[i].incident_links.push_back(l);
+      nodes[i].incident_links.push_back(add_link(*this, static_cast<int>(links.size()), i, t));
     }
     if (!fault.empty())
       fault = "the block of node " + std::to_string(i) + " " + fault + "; " + kept(links.size());
   }
   link_count = static_cast<int>(links.size());
+  unfinished.done();
 
   if (!fault.empty()) report(kReader, fault);
   construct_Directed_Lemon_Graph();

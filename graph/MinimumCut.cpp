@@ -75,39 +75,42 @@ double C_Graph::Undirected_MinimumCut(std::list<int>& cut_side) {
   CapacityMap capacity(undirected_view, 0);
   CutMap cut(undirected_view, false);
 
-  // Each link counts once, from its lower-indexed end: the view holds two
-  // parallel edges per link and only the one named by edge_id carries the
-  // capacity. Loops (o == i) cannot cross a cut and are passed over.
+  // Each link counts once, on the edge its edge_id names, whichever ends list
+  // it: the view holds two parallel edges per link listed at both ends, one
+  // per link listed at its tail alone (a directed read whose undirected view
+  // was built after it). Loops cannot cross a cut and are passed over.
   long long total = 0;
-  for (int i = 0; i < node_count; ++i) {
-    for (const C_link* l : nodes[i].incident_links) {
-      const int o = l->return_other_extrem(i);
-      if (o <= i) continue;
-      const View::Edge e = undirected_view.edgeFromId(l->edge_id);
-      if (!undirected_view.valid(e) || !joins(undirected_view, e, nodes[i].undirected_id,
-                                              nodes[o].undirected_id))
-        return refuse(cut_side, "link " + std::to_string(l->num) + " (" + std::to_string(i) + ", " +
-                                    std::to_string(o) + ") has no edge in the undirected view");
-      const double cost = l->algo_cost;
-      if (!(cost >= 0.0))
-        return refuse(cut_side, "link " + std::to_string(l->num) + " (" + std::to_string(i) + ", " +
-                                    std::to_string(o) + ") has a negative or undefined cost " +
-                                    std::to_string(cost));
-      const double thousandths = cost * 1000.0;
-      if (thousandths >= 2147483648.0)
-        return refuse(cut_side, "link " + std::to_string(l->num) + " (" + std::to_string(i) + ", " +
-                                    std::to_string(o) + ") has cost " + std::to_string(cost) +
-                                    ", beyond the largest capacity 2147483.647");
-      // The conversion truncates toward zero: a fraction of a thousandth is
-      // dropped, never rounded up.
-      const int c = static_cast<int>(thousandths);
-      total += c;
-      if (total > INT_MAX)
-        return refuse(cut_side,
-                      "the capacities of all links add up beyond 2147483647 thousandths "
-                      "(total cost above 2147483.647)");
-      capacity[e] = c;
-    }
+  for (const C_link* l : links) {
+    const int a = l->extrem1, b = l->extrem2;
+    if (a == b) continue;
+    // Named only when refused: the loop runs over every link of the graph.
+    auto which = [&] {
+      return "link " + std::to_string(l->num) + " (" + std::to_string(a) + ", " +
+             std::to_string(b) + ")";
+    };
+    if (a < 0 || a >= node_count || b < 0 || b >= node_count)
+      return refuse(cut_side, which() + " has an end outside the graph's nodes");
+    const View::Edge e = undirected_view.edgeFromId(l->edge_id);
+    if (!undirected_view.valid(e) ||
+        !joins(undirected_view, e, nodes[a].undirected_id, nodes[b].undirected_id))
+      return refuse(cut_side, which() + " has no edge in the undirected view");
+    const double cost = l->algo_cost;
+    if (!(cost >= 0.0))
+      return refuse(cut_side,
+                    which() + " has a negative or undefined cost " + std::to_string(cost));
+    const double thousandths = cost * 1000.0;
+    if (thousandths >= 2147483648.0)
+      return refuse(cut_side, which() + " has cost " + std::to_string(cost) +
+                                  ", beyond the largest capacity 2147483.647");
+    // The conversion truncates toward zero: a fraction of a thousandth is
+    // dropped, never rounded up.
+    const int c = static_cast<int>(thousandths);
+    total += c;
+    if (total > INT_MAX)
+      return refuse(cut_side,
+                    "the capacities of all links add up beyond 2147483647 thousandths "
+                    "(total cost above 2147483.647)");
+    capacity[e] = c;
   }
 
   // LEMON's int arithmetic breaks above half the int range: within a phase it

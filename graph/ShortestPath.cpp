@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <lemon/dijkstra.h>
 
@@ -63,21 +64,17 @@ std::string fill_costs(const C_Graph& g, CostMap& cost) {
   return std::string();
 }
 
-// The node index that a view node stands for, or -1 when the id map has no
-// entry for it or names no node of the graph.
-int index_of(const C_Graph& g, Digraph::Node v) {
-  const auto it = g.lemon_id_to_index.find(g.directed_view.id(v));
-  if (it == g.lemon_id_to_index.end() || it->second < 0 || it->second >= g.node_count) return -1;
-  return it->second;
-}
-
-// The id map as a table over the view's node ids, -1 where it names no node
-// of the graph: one ordered walk of the map instead of a search per node.
-std::vector<int> index_by_id(const C_Graph& g) {
+// The view's node ids mapped to the graph's node indices, read from the
+// nodes' own directed_id: the shared lemon_id_to_index also holds the
+// undirected view's ids, and an undirected build after the directed one
+// overwrites entries the directed view still uses. -1 where no node names
+// the view node, -2 where two do and any index would be a guess.
+std::vector<int> index_by_view_id(const C_Graph& g) {
   std::vector<int> table(static_cast<std::size_t>(g.directed_view.maxNodeId() + 1), -1);
-  for (auto it = g.lemon_id_to_index.lower_bound(0); it != g.lemon_id_to_index.end(); ++it) {
-    if (it->first >= static_cast<int>(table.size())) break;
-    if (it->second >= 0 && it->second < g.node_count) table[it->first] = it->second;
+  for (int i = 0; i < g.node_count; ++i) {
+    // fill_costs has checked that every id names a node of the view.
+    int& entry = table[static_cast<std::size_t>(g.nodes[i].directed_id)];
+    entry = entry == -1 ? i : -2;
   }
   return table;
 }
@@ -117,11 +114,12 @@ double C_Graph::Directed_ShortestPath(int source, int target, std::list<int>& pa
   dijkstra.start(t);
 
   if (dijkstra.predNode(t) == lemon::INVALID) return 0.0;
+  const std::vector<int> index = index_by_view_id(*this);
   std::list<int> found{target};
   // A predecessor chain has at most node_count nodes; a longer walk means
-  // the id map leads back to the wrong nodes.
+  // the ids lead back to the wrong nodes.
   for (Digraph::Node u = dijkstra.predNode(t); u != lemon::INVALID;) {
-    const int i = index_of(*this, u);
+    const int i = index[static_cast<std::size_t>(directed_view.id(u))];
     if (i < 0 || found.size() >= static_cast<std::size_t>(node_count)) {
       refuse(kOperation, kMismatch, kOutcome);
       return 0.0;
@@ -162,9 +160,9 @@ void C_Graph::Directed_ShortestPathTree(int root, std::vector<int>& predecessor,
   dijkstra.addSource(directed_view.nodeFromId(nodes[root].directed_id));
   while (!dijkstra.emptyQueue()) dijkstra.processNextNode();
 
-  // Written to scratch first so that a view the id map does not lead back
+  // Written to scratch first so that a view the nodes' ids do not lead back
   // from leaves the caller's vectors as they were.
-  const std::vector<int> index = index_by_id(*this);
+  const std::vector<int> index = index_by_view_id(*this);
   std::vector<int> pred(n);
   std::vector<float> dist(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -180,7 +178,7 @@ void C_Graph::Directed_ShortestPathTree(int root, std::vector<int>& predecessor,
       dist[i] = -1.0f;
       continue;
     }
-    pred[i] = index[directed_view.id(u)];
+    pred[i] = index[static_cast<std::size_t>(directed_view.id(u))];
     if (pred[i] < 0) {
       refuse(kOperation, kMismatch, kOutcome);
       return;

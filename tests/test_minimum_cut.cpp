@@ -81,7 +81,38 @@ struct CutCase {
   std::vector<Link> links;
   double value;
   std::vector<std::list<int>> sides;  // the acceptable sides; empty: any consistent one
+  // When not empty, the graph is read from this GRA text instead (its links
+  // must be `links`, in order), after the DIMACS text `before` if any, and a
+  // DIMACS read on a failed stream then builds its undirected view: each
+  // link lies on one edge, listed by its tail alone.
+  std::string gra = "";
+  std::string before = "";
 };
+
+// The graph of a case: link k of `links` gets cost links[k].cost.
+void build_case(C_Graph& g, const CutCase& c) {
+  if (c.gra.empty()) {
+    build(g, c.n, c.links);
+    return;
+  }
+  testing::internal::CaptureStdout();
+  if (!c.before.empty()) {
+    std::istringstream before(c.before);
+    g.read_undirected_DIMACS(before);
+  }
+  std::istringstream in(c.gra);
+  g.read_directed_GRA(in);
+  std::istringstream failed("p edge 1 0\n");
+  failed.setstate(std::ios::failbit);
+  g.read_undirected_DIMACS(failed);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(g.links.size(), c.links.size());
+  for (std::size_t k = 0; k < c.links.size(); ++k) {
+    ASSERT_EQ(g.links[k]->extrem1, c.links[k].u);
+    ASSERT_EQ(g.links[k]->extrem2, c.links[k].v);
+    g.links[k]->set_algo_cost(c.links[k].cost);
+  }
+}
 
 void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
@@ -90,7 +121,7 @@ class MinimumCutCase : public testing::TestWithParam<CutCase> {};
 TEST_P(MinimumCutCase, ValueAndSide) {
   const CutCase& c = GetParam();
   C_Graph g;
-  build(g, c.n, c.links);
+  ASSERT_NO_FATAL_FAILURE(build_case(g, c));
   std::list<int> cut_side{99, -3, 42};  // stale contents must not survive
   const double value = g.Undirected_MinimumCut(cut_side);
   EXPECT_EQ(value, c.value);
@@ -123,7 +154,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Two heavy triangles joined by one light link: the cut is not at a single node.
         CutCase{"BridgeBetweenClusters", 6,
                 {{0, 1, 9.0}, {1, 2, 9.0}, {0, 2, 9.0}, {3, 4, 9.0}, {4, 5, 9.0}, {3, 5, 9.0}, {2, 3, 0.5}},
-                0.5, {{0, 1, 2}, {3, 4, 5}}}),
+                0.5, {{0, 1, 2}, {3, 4, 5}}},
+        // 2 -> 0 is listed only by node 2, the end of higher index.
+        CutCase{"DirectedTriangle", 3, {{0, 1, 1.0}, {1, 2, 1.0}, {2, 0, 1.0}}, 2.0, {},
+                "3\n0: 1 -1\n1: 2 -1\n2: 0 -1\n"},
+        CutCase{"DirectedAfterAnUndirectedRead", 4,
+                {{0, 2, 1.0}, {1, 0, 8.0}, {2, 3, 2.0}, {3, 0, 4.0}}, 3.0, {{0, 1, 3}, {2}},
+                "4\n0: 2 -1\n1: 0 -1\n2: 3 -1\n3: 0 -1\n", "p edge 2 1\ne 1 2\n"}),
     [](const testing::TestParamInfo<CutCase>& info) { return info.param.name; });
 
 TEST(MinimumCut, GraphWithoutNodesGivesZeroAndEmptySide) {
@@ -248,7 +285,8 @@ struct RefusalCase {
   int n;
   std::vector<Link> links;
   bool with_view;
-  std::string reason;  // a word the message must contain
+  std::string reason;                // a word the message must contain
+  void (*edit)(C_Graph&) = nullptr;  // applied to the built graph
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
@@ -259,6 +297,7 @@ TEST_P(MinimumCutRefusal, SaysWhyAndReportsNoSide) {
   const RefusalCase& c = GetParam();
   C_Graph g;
   build(g, c.n, c.links, c.with_view);
+  if (c.edit != nullptr) c.edit(g);
   std::list<int> cut_side{4, 5};
   testing::internal::CaptureStderr();
   EXPECT_EQ(g.Undirected_MinimumCut(cut_side), 0.0);
@@ -280,7 +319,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"InfiniteCost", 2, {{0, 1, kInf}}, true, "largest capacity"},
         // 2 * 1073741824 = 2^31: each fits, their sum does not.
         RefusalCase{"TotalBeyondInt", 3, {{0, 1, 1073741.824}, {1, 2, 1073741.824}}, true, "add up"},
-        RefusalCase{"NoUndirectedView", 3, {{0, 1, 1.0}}, false, "undirected view"}),
+        RefusalCase{"NoUndirectedView", 3, {{0, 1, 1.0}}, false, "undirected view"},
+        // Node 1 has no link, so every edge check still passes.
+        RefusalCase{"TwoNodesShareAViewNode", 3, {{0, 2, 1.0}}, true, "shares",
+                    [](C_Graph& g) { g.nodes[1].undirected_id = g.nodes[0].undirected_id; }},
+        RefusalCase{"LinkEndOutsideTheNodes", 2, {{0, 1, 1.0}}, true, "outside",
+                    [](C_Graph& g) { g.links[0]->extrem2 = 2; }}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 TEST(MinimumCut, RefusesLinkAddedAfterTheViewWasBuilt) {

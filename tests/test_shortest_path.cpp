@@ -17,18 +17,41 @@
 namespace {
 
 using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
 
-// A directed graph read from GRA text, link k costing costs[k].
-std::unique_ptr<C_Graph> digraph(const std::string& gra, const std::vector<double>& costs) {
+// A directed graph read from GRA text, link k costing costs[k]. `before`,
+// when not empty, is DIMACS text read into the same graph first; with
+// failed_read_after a DIMACS read on a failed stream follows, which builds
+// the undirected view again. Both leave entries of the other view in the
+// shared id map, which the directed operations must not be misled by.
+std::unique_ptr<C_Graph> digraph(const std::string& gra, const std::vector<double>& costs,
+                                 const std::string& before = "", bool failed_read_after = false) {
   auto g = std::make_unique<C_Graph>();
+  CaptureStdout();
+  if (!before.empty()) {
+    std::istringstream first(before);
+    g->read_undirected_DIMACS(first);
+  }
   std::istringstream in(gra);
   g->read_directed_GRA(in);
+  if (failed_read_after) {
+    std::istringstream failed("p edge 1 0\n");
+    failed.setstate(std::ios::failbit);
+    g->read_undirected_DIMACS(failed);
+  }
+  GetCapturedStdout();
   EXPECT_EQ(g->links.size(), costs.size()) << gra;
   for (std::size_t k = 0; k < costs.size() && k < g->links.size(); ++k)
     g->links[k]->set_algo_cost(costs[k]);
   return g;
 }
+
+// 0 -> 2 -> 3 and no arc 0 -> 3: read back through the other view's ids,
+// 2's view node stands for node 0.
+const char kNoArc03[] = "4\n0: 2 -1\n1: -1\n2: 3 -1\n3: -1\n";
+const char kTwoNodes[] = "p edge 2 1\ne 1 2\n";
 
 // 0 -> 1 (1), 0 -> 2 (2), 1 -> 3 (5), 2 -> 3 (1), 3 -> 4 (1).
 const char kChain[] = "5\n0 : 1 2 -1\n1 : 3 -1\n2 : 3 -1\n3 : 4 -1\n4 : -1\n";
@@ -43,6 +66,8 @@ struct PathCase {
   int source, target;
   std::list<int> path;
   double cost;
+  std::string before = "";         // see digraph()
+  bool failed_read_after = false;  // see digraph()
 };
 
 const std::vector<PathCase> kPathCases = {
@@ -55,13 +80,14 @@ const std::vector<PathCase> kPathCases = {
     {"cheaper_parallel_arc", "2\n0 : 1 1 -1\n1 : -1\n", {5, 2}, 0, 1, {0, 1}, 2.0},
     {"loop_ignored", "2\n0 : 0 1 -1\n1 : -1\n", {0, 3}, 0, 1, {0, 1}, 3.0},
     {"fractional_costs", "3\n0 : 1 -1\n1 : 2 -1\n2 : -1\n", {0.1, 0.2}, 0, 2, {0, 1, 2}, 0.1 + 0.2},
+    {"after_other_views_were_built", kNoArc03, {1, 1}, 0, 3, {0, 2, 3}, 2.0, kTwoNodes, true},
 };
 
 class ShortestPath : public testing::TestWithParam<PathCase> {};
 
 TEST_P(ShortestPath, GivesTheListAndItsCost) {
   const PathCase& c = GetParam();
-  auto g = digraph(c.gra, c.costs);
+  auto g = digraph(c.gra, c.costs, c.before, c.failed_read_after);
   std::list<int> path = {99, 98};  // discarded by every call
   CaptureStderr();
   const double cost = g->Directed_ShortestPath(c.source, c.target, path);
@@ -80,6 +106,8 @@ struct TreeCase {
   int root;
   std::vector<int> predecessor;
   std::vector<float> distance;
+  std::string before = "";         // see digraph()
+  bool failed_read_after = false;  // see digraph()
 };
 
 const std::vector<TreeCase> kTreeCases = {
@@ -94,13 +122,15 @@ const std::vector<TreeCase> kTreeCases = {
     {"double_sum_then_float", "3\n0 : 1 -1\n1 : 2 -1\n2 : -1\n", {0.1, 0.2}, 0, {-1, 0, 1},
      {0, 0.1f, static_cast<float>(0.1 + 0.2)}},
     {"negative_cost_used_unchanged", "2\n0 : 1 -1\n1 : -1\n", {-1.5}, 0, {-1, 0}, {0, -1.5f}},
+    {"after_other_views_were_built", kNoArc03, {1, 1}, 0, {-1, -2, 0, 2}, {0, -1, 1, 2}, kTwoNodes,
+     true},
 };
 
 class ShortestPathTree : public testing::TestWithParam<TreeCase> {};
 
 TEST_P(ShortestPathTree, WritesTheFirstNodeCountEntries) {
   const TreeCase& c = GetParam();
-  auto g = digraph(c.gra, c.costs);
+  auto g = digraph(c.gra, c.costs, c.before, c.failed_read_after);
   const std::size_t n = c.predecessor.size();
   // Two entries past node_count that must keep their values.
   std::vector<int> predecessor(n + 2, 77);
@@ -168,7 +198,16 @@ struct RefusedCase {
   int source, target;    // target < -100: tree call rooted at source
   std::size_t vector_size;
   const char* message;
+  void (*edit)(C_Graph&) = nullptr;  // applied after the reads
 };
+
+// The view built a second time, then node 2 sent back to its first view node,
+// whose arc count still matches its list: the new view node that the path and
+// the tree pass through is named by no node.
+void point_node_2_at_the_first_view(C_Graph& g) {
+  g.construct_Directed_Lemon_Graph();
+  g.nodes[2].directed_id = 2;
+}
 
 const std::vector<RefusedCase> kRefusedCases = {
     {"source_negative", kChain, "", -1, 2, 0, "source -1 is outside 0..4"},
@@ -183,6 +222,10 @@ const std::vector<RefusedCase> kRefusedCases = {
     {"links_without_arcs", kChain, "p edge 3 1\ne 1 2\n", 0, 1, 0, "link 0 of node 0 has no arc"},
     {"arcs_without_links", kChain, "p edge 3 0\n", 0, 1, 0, "node 0 has 2 arcs in it for 0"},
     {"tree_arcs_without_links", kChain, "p edge 3 0\n", 0, -999, 3, "node 0 has 2 arcs"},
+    {"path_through_unnamed_view_node", kChain, "", 0, 3, 0, "does not match",
+     point_node_2_at_the_first_view},
+    {"tree_through_unnamed_view_node", kChain, "", 0, -999, 5, "does not match",
+     point_node_2_at_the_first_view},
 };
 
 class RefusedCall : public testing::TestWithParam<RefusedCase> {};
@@ -198,6 +241,7 @@ TEST_P(RefusedCall, WritesOneLineAndLeavesAnEmptyResult) {
     std::istringstream in(c.dimacs);
     g.read_undirected_DIMACS(in);
   }
+  if (c.edit != nullptr) c.edit(g);
   std::string err;
   if (c.target < -100) {
     std::vector<int> pred(c.vector_size, 77);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <list>
+#include <map>
 #include <sstream>
 #include <type_traits>
 
@@ -221,6 +222,19 @@ TEST(TspReader, ReadingAgainReplacesTheGraph) {
   EXPECT_FALSE(read(g, "DIMENSION : 2\nNODE_COORD_SECTION\n1 0 0\n").ok);
   EXPECT_EQ(g.node_count, 3);
   EXPECT_EQ(g.link_count, 3);
+}
+
+// The id map is shared by both views and only added to: the new view's
+// entries go in, replacing those of older view nodes with the same ids.
+TEST(TspReader, IdMapTakesTheNewViewsEntries) {
+  C_Graph g;
+  std::istringstream dimacs("p edge 2 1\ne 1 2\n");  // undirected view nodes 0, 1
+  g.read_undirected_DIMACS(dimacs);
+  std::istringstream gra("3\n0 : 1 -1\n1 : 2 -1\n2 : -1\n");  // directed view nodes 0, 1, 2
+  g.read_directed_GRA(gra);
+  ASSERT_TRUE(read(g, "DIMENSION : 3\n" + std::string(kCoords3)).ok);  // undirected 2, 3, 4
+  EXPECT_EQ(g.lemon_id_to_index, (std::map<int, int>{{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 2}}));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(g.nodes[i].undirected_id, 2 + i);
 }
 
 TEST(GraphStore, SmallOperations) {
