@@ -92,7 +92,8 @@ bool final_name(const std::string& path, std::string& name) {
 // or ".tmp.<6>" when that would be too long a name.
 std::string temporary_name(const std::string& dir, const std::string& base) {
   static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  static unsigned long long seed = 0;
+  // One sequence per thread: files may be written from several at once.
+  thread_local unsigned long long seed = 0;
   if (seed == 0) {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);

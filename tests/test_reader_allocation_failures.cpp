@@ -213,40 +213,52 @@ void expect_same(const GraphState& a, const GraphState& b) {
   EXPECT_EQ(a.cut_side, b.cut_side);
 }
 
-TEST(TspReaderOutOfMemory, LeavesTheEarlierGraphAsItWas) {
-  {
+// Fails each allocation of a read in turn, k = 1, 2, ... until a read
+// completes without reaching the k-th: `attempt(k, reached)` makes one such
+// read and checks it. Each attempt must free all it allocated. Returns how
+// many allocations failed.
+template <class Read, class Attempt>
+long long each_failure_point(const char* text, Read read, Attempt attempt) {
+  [&] {
     // The stream library caches number formats on first use, and Google Test
-    // its per-thread records, for good: that is no leak of the reader's.
+    // its per-thread records (made by ASSERT_NO_FATAL_FAILURE), for good:
+    // that is no leak of the reader's.
     C_Graph warm_up;
-    ASSERT_NO_FATAL_FAILURE(read_plainly(warm_up, kLaterTsp, read_tsp));
-  }
+    ASSERT_NO_FATAL_FAILURE(read_plainly(warm_up, text, read));
+  }();
   long long failure_points = 0;
+  if (testing::Test::HasFailure()) return failure_points;
   for (long long k = 1;; ++k) {
     SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
     const long long live = allocations.live;
     bool reached = false;
-    {
-      C_Graph g;
-      ASSERT_NO_FATAL_FAILURE(read_plainly(g, kEarlierTsp, read_tsp));
-      for (C_link* l : g.links) l->set_algo_cost(l->length);
-      const GraphState before = state_of(g);
-      ASSERT_FALSE(before.cut_side.empty());  // a real cut, not a refusal
-
-      const Outcome outcome = read_failing_at(k, g, kLaterTsp, read_tsp, reached);
-      if (reached) {
-        ++failure_points;
-        EXPECT_NE(outcome, Outcome::completed);
-        expect_same(state_of(g), before);
-      } else {
-        EXPECT_EQ(outcome, Outcome::completed);
-        EXPECT_EQ(g.node_count, 6);
-        EXPECT_EQ(g.link_count, 15);
-        EXPECT_EQ(g.nodes[5].x, 20.0f);
-      }
-    }
+    attempt(k, reached);
     EXPECT_EQ(allocations.live, live) << "allocations not freed";
     if (!reached || testing::Test::HasFailure()) break;
+    ++failure_points;
   }
+  return failure_points;
+}
+
+TEST(TspReaderOutOfMemory, LeavesTheEarlierGraphAsItWas) {
+  const long long failure_points = each_failure_point(kLaterTsp, read_tsp, [](long long k, bool& reached) {
+    C_Graph g;
+    ASSERT_NO_FATAL_FAILURE(read_plainly(g, kEarlierTsp, read_tsp));
+    for (C_link* l : g.links) l->set_algo_cost(l->length);
+    const GraphState before = state_of(g);
+    ASSERT_FALSE(before.cut_side.empty());  // a real cut, not a refusal
+
+    const Outcome outcome = read_failing_at(k, g, kLaterTsp, read_tsp, reached);
+    if (reached) {
+      EXPECT_NE(outcome, Outcome::completed);
+      expect_same(state_of(g), before);
+    } else {
+      EXPECT_EQ(outcome, Outcome::completed);
+      EXPECT_EQ(g.node_count, 6);
+      EXPECT_EQ(g.link_count, 15);
+      EXPECT_EQ(g.nodes[5].x, 20.0f);
+    }
+  });
   // Each of the 15 new links is one allocation at least: fewer points would
   // mean the counting operator new is not the one in use.
   EXPECT_GT(failure_points, 15);
@@ -306,32 +318,19 @@ class FileReaderOutOfMemory : public testing::TestWithParam<FileCase> {};
 
 TEST_P(FileReaderOutOfMemory, LeavesConsistentTablesAndNoLeak) {
   const FileCase& c = GetParam();
-  {
-    C_Graph warm_up;  // as in the TSP test
-    ASSERT_NO_FATAL_FAILURE(read_plainly(warm_up, c.later, c.read));
-  }
-  long long failure_points = 0;
-  for (long long k = 1;; ++k) {
-    SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
-    const long long live = allocations.live;
-    bool reached = false;
-    {
-      C_Graph g;
-      ASSERT_NO_FATAL_FAILURE(read_plainly(g, c.earlier, c.read));
-      read_failing_at(k, g, c.later, c.read, reached);
+  const long long failure_points = each_failure_point(c.later, c.read, [&](long long k, bool& reached) {
+    C_Graph g;
+    ASSERT_NO_FATAL_FAILURE(read_plainly(g, c.earlier, c.read));
+    read_failing_at(k, g, c.later, c.read, reached);
+    EXPECT_TRUE(consistent(g));
+    if (reached) {
+      // The graph can be read into again, as if nothing had happened.
+      ASSERT_NO_FATAL_FAILURE(read_plainly(g, c.later, c.read));
       EXPECT_TRUE(consistent(g));
-      if (reached) {
-        ++failure_points;
-        // The graph can be read into again, as if nothing had happened.
-        ASSERT_NO_FATAL_FAILURE(read_plainly(g, c.later, c.read));
-        EXPECT_TRUE(consistent(g));
-      }
-      EXPECT_EQ(g.node_count, c.later_nodes);
-      EXPECT_EQ(g.link_count, c.later_links);
     }
-    EXPECT_EQ(allocations.live, live) << "allocations not freed";
-    if (!reached || testing::Test::HasFailure()) break;
-  }
+    EXPECT_EQ(g.node_count, c.later_nodes);
+    EXPECT_EQ(g.link_count, c.later_links);
+  });
   EXPECT_GT(failure_points, c.later_links);
   testing::Test::RecordProperty("failure_points", std::to_string(failure_points));
   std::printf("%s reader: %lld failure points\n", c.name, failure_points);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <regex>
 #include <set>
@@ -61,6 +62,23 @@ class RunDir : public testing::Test {
     cmd += " > out.txt 2> err.txt";
     const int raw = std::system(cmd.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(path("out.txt")), slurp(path("err.txt"))};
+  }
+
+  // `ringstar inst 3` in this directory, run in a forked child: `before` runs
+  // first with the test's rights, then the child drops to `uid` if given.
+  // Standard output is dropped.
+  ChildResult run_in_child(const std::function<void()>& before, int uid = -1) const {
+    return in_child(
+        [&] {
+          if (::chdir(dir_.c_str()) != 0) return 125;
+          const char* argv[] = {"ringstar", "inst", "3", nullptr};
+          return ringstar_main(3, const_cast<char**>(argv));
+        },
+        [&] {
+          std::freopen("/dev/null", "w", stdout);
+          if (before) before();
+        },
+        uid);
   }
 
   std::string dir_;
@@ -405,17 +423,10 @@ TEST_F(RunDir, FailedResultWriteLeavesThePreviousResult) {
   write("inst.tsp", instance_text(random_points(5, 15)));
   write("inst.rs", "previous result\n");
   ASSERT_EQ(::symlink("/dev/null", path("sortie.lp").c_str()), 0);
-  const ChildResult r = in_child(
-      [&] {
-        if (::chdir(dir_.c_str()) != 0) return 125;
-        const char* argv[] = {"ringstar", "inst", "3", nullptr};
-        return ringstar_main(3, const_cast<char**>(argv));
-      },
-      [] {
-        std::freopen("/dev/null", "w", stdout);
-        const rlimit none{0, 0};
-        ::setrlimit(RLIMIT_FSIZE, &none);
-      });
+  const ChildResult r = run_in_child([] {
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &none);
+  });
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "cannot write the result file inst.rs: File too large\n");
   EXPECT_EQ(slurp(path("inst.rs")), "previous result\n");
@@ -445,13 +456,7 @@ TEST_F(RunDir, AsAnOrdinaryUser) {
     for (const char* name : {"sortie.lp", "inst.rs"}) ASSERT_EQ(::chown(path(name).c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(::chmod(path("inst.rs").c_str(), c.result_mode), 0);
     ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
-    const ChildResult r = in_child(
-        [&] {
-          if (::chdir(dir_.c_str()) != 0) return 125;
-          const char* argv[] = {"ringstar", "inst", "3", nullptr};
-          return ringstar_main(3, const_cast<char**>(argv));
-        },
-        [] { std::freopen("/dev/null", "w", stdout); }, kNobody);
+    const ChildResult r = run_in_child({}, kNobody);
     ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, c.err);
