@@ -188,15 +188,18 @@ class C_Graph {
   //
   // Calls outside the limits are refused before anything is computed, with
   // one line on standard error naming the fault: an index outside
-  // 0..node_count-1, vectors shorter than node_count, or a graph without a
+  // 0..node_count-1, vectors shorter than node_count, a graph without a
   // directed view built for its current nodes and links (a node or listed
   // link whose id names nothing in directed_view, or a view node with more or
   // fewer arcs than its node lists links: a TSP or DIMACS graph, or one read
-  // again after its view was built). The result is refused too when the
-  // path or tree passes through a view node that no node names, or that two
-  // name (as after ids are edited by hand): one line saying the directed view
-  // does not match the graph. A refused path call returns 0.0 with `path` emptied; a
-  // refused tree call leaves both vectors untouched.
+  // again after its view was built), a graph that is not directed even when
+  // such a view was built for it (a TSP or DIMACS graph lists each link at
+  // both ends, so the view gives the link a second arc that carries no cost),
+  // or two nodes whose directed_id names the same view node. The result is
+  // refused too when the path or tree passes through a view node that no node
+  // names (as after ids are edited by hand): one line saying the directed
+  // view does not match the graph. A refused path call returns 0.0 with
+  // `path` emptied; a refused tree call leaves both vectors untouched.
   double Directed_ShortestPath(int source, int target, std::list<int>& path);
   void Directed_ShortestPathTree(int root, std::vector<int>& predecessor,
                                  std::vector<float>& distance);

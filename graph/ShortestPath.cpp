@@ -6,7 +6,10 @@
 // current nodes and links (a TSP or DIMACS graph, or one re-read after its
 // view was built) is recognised by a node or link whose id names nothing in
 // the view, or by a view node whose arcs its listed links do not account for,
-// so no id is ever used to index past LEMON's tables.
+// so no id is ever used to index past LEMON's tables. A view that was built
+// from lists holding each link at both ends is refused as well: each link
+// then has two opposite arcs, and only the one its arc_id names carries its
+// cost, the other costing nothing.
 #include "Graph.h"
 
 #include <algorithm>
@@ -68,15 +71,33 @@ std::string fill_costs(const C_Graph& g, CostMap& cost) {
 // nodes' own directed_id: the shared lemon_id_to_index also holds the
 // undirected view's ids, and an undirected build after the directed one
 // overwrites entries the directed view still uses. -1 where no node names
-// the view node, -2 where two do and any index would be a guess.
-std::vector<int> index_by_view_id(const C_Graph& g) {
-  std::vector<int> table(static_cast<std::size_t>(g.directed_view.maxNodeId() + 1), -1);
+// the view node. Returns the reason when two nodes name one view node: the
+// search cannot tell them apart, so the answer for one would be given for
+// the other too.
+std::string index_by_view_id(const C_Graph& g, std::vector<int>& table) {
+  table.assign(static_cast<std::size_t>(g.directed_view.maxNodeId() + 1), -1);
   for (int i = 0; i < g.node_count; ++i) {
     // fill_costs has checked that every id names a node of the view.
     int& entry = table[static_cast<std::size_t>(g.nodes[i].directed_id)];
-    entry = entry == -1 ? i : -2;
+    if (entry != -1)
+      return "node " + std::to_string(i) + " shares its node of the directed view with node " +
+             std::to_string(entry);
+    entry = i;
   }
-  return table;
+  return std::string();
+}
+
+// Checks what the search needs beyond the indices and fills the cost map and
+// the index table; returns the reason for refusing, empty when there is none.
+// The view is checked before the flag, so that a graph without a directed
+// view is told so.
+std::string prepare(const C_Graph& g, CostMap& cost, std::vector<int>& index) {
+  std::string fault = fill_costs(g, cost);
+  if (fault.empty() && !g.directed)
+    fault = "the graph is not directed (a TSP or DIMACS graph lists each link at both ends; "
+            "read_directed_GRA reads a directed one)";
+  if (fault.empty()) fault = index_by_view_id(g, index);
+  return fault;
 }
 
 const char kMismatch[] = "the directed view does not match the graph (a view node maps to no node index)";
@@ -96,7 +117,8 @@ double C_Graph::Directed_ShortestPath(int source, int target, std::list<int>& pa
     return 0.0;
   }
   CostMap cost(directed_view, 0.0);
-  const std::string fault = fill_costs(*this, cost);
+  std::vector<int> index;
+  const std::string fault = prepare(*this, cost, index);
   if (!fault.empty()) {
     refuse(kOperation, fault, kOutcome);
     return 0.0;
@@ -114,7 +136,6 @@ double C_Graph::Directed_ShortestPath(int source, int target, std::list<int>& pa
   dijkstra.start(t);
 
   if (dijkstra.predNode(t) == lemon::INVALID) return 0.0;
-  const std::vector<int> index = index_by_view_id(*this);
   std::list<int> found{target};
   // A predecessor chain has at most node_count nodes; a longer walk means
   // the ids lead back to the wrong nodes.
@@ -149,7 +170,8 @@ void C_Graph::Directed_ShortestPathTree(int root, std::vector<int>& predecessor,
     return;
   }
   CostMap cost(directed_view, 0.0);
-  const std::string fault = fill_costs(*this, cost);
+  std::vector<int> index;
+  const std::string fault = prepare(*this, cost, index);
   if (!fault.empty()) {
     refuse(kOperation, fault, kOutcome);
     return;
@@ -162,7 +184,6 @@ void C_Graph::Directed_ShortestPathTree(int root, std::vector<int>& predecessor,
 
   // Written to scratch first so that a view the nodes' ids do not lead back
   // from leaves the caller's vectors as they were.
-  const std::vector<int> index = index_by_view_id(*this);
   std::vector<int> pred(n);
   std::vector<float> dist(n);
   for (std::size_t i = 0; i < n; ++i) {

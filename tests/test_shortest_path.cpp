@@ -209,6 +209,52 @@ void point_node_2_at_the_first_view(C_Graph& g) {
   g.nodes[2].directed_id = 2;
 }
 
+// Lists that hold each link at both ends, costs 5 and 7, and a directed view
+// built from them: each link then has two opposite arcs, only one of which
+// carries its cost, so a search would answer 0 along 0 1 2 where 12 is
+// right, and the tree 0 for every node.
+const char kUndirectedPath3[] = "p edge 3 2\ne 1 2\ne 2 3\n";
+
+void set_costs_5_and_7(C_Graph& g) {
+  g.links[0]->set_algo_cost(5.0);
+  g.links[1]->set_algo_cost(7.0);
+}
+
+// A GRA read on a failed stream leaves the graph as it is and builds the
+// directed view from it.
+void view_from_a_failed_gra_read(C_Graph& g) {
+  set_costs_5_and_7(g);
+  std::istringstream failed("3\n0 : 1 -1\n1 : 2 -1\n2 : -1\n");
+  failed.setstate(std::ios::failbit);
+  CaptureStderr();
+  g.read_directed_GRA(failed);
+  GetCapturedStderr();
+}
+
+void view_built_directly(C_Graph& g) {
+  set_costs_5_and_7(g);
+  g.construct_Directed_Lemon_Graph();
+}
+
+void tsp_triangle_with_a_directed_view(C_Graph& g) {
+  std::istringstream in("DIMENSION : 3\nNODE_COORD_SECTION\n1 0 0\n2 3 4\n3 6 0\n");
+  CaptureStdout();
+  ASSERT_TRUE(g.read_undirected_complete_TSP(in));
+  GetCapturedStdout();
+  for (C_link* l : g.links) l->set_algo_cost(l->length);
+  g.construct_Directed_Lemon_Graph();
+}
+
+// Nodes 1 and 2 made to name one view node; neither has arcs, so the view
+// still accounts for every listed link, and no search passes through the
+// view node that no node names any more: 2 would seem reached from 0 over
+// the arc to 1.
+const char kOneArc[] = "3\n0 : 1 -1\n1 : -1\n2 : -1\n";
+void nodes_1_and_2_share_a_view_node(C_Graph& g) {
+  g.links[0]->set_algo_cost(1.0);
+  g.nodes[2].directed_id = g.nodes[1].directed_id;
+}
+
 const std::vector<RefusedCase> kRefusedCases = {
     {"source_negative", kChain, "", -1, 2, 0, "source -1 is outside 0..4"},
     {"target_too_large", kChain, "", 0, 5, 0, "target 5 is outside 0..4"},
@@ -226,6 +272,22 @@ const std::vector<RefusedCase> kRefusedCases = {
      point_node_2_at_the_first_view},
     {"tree_through_unnamed_view_node", kChain, "", 0, -999, 5, "does not match",
      point_node_2_at_the_first_view},
+    {"path_with_view_from_failed_gra_read", "", kUndirectedPath3, 0, 2, 0, "not directed",
+     view_from_a_failed_gra_read},
+    {"tree_with_view_from_failed_gra_read", "", kUndirectedPath3, 0, -999, 3, "not directed",
+     view_from_a_failed_gra_read},
+    {"path_with_view_built_directly", "", kUndirectedPath3, 0, 2, 0, "not directed",
+     view_built_directly},
+    {"tree_with_view_built_directly", "", kUndirectedPath3, 0, -999, 3, "not directed",
+     view_built_directly},
+    {"path_on_tsp_graph_with_view", "", "", 0, 2, 0, "not directed",
+     tsp_triangle_with_a_directed_view},
+    {"tree_on_tsp_graph_with_view", "", "", 0, -999, 3, "not directed",
+     tsp_triangle_with_a_directed_view},
+    {"path_to_a_node_sharing_its_view_node", kOneArc, "", 0, 2, 0,
+     "node 2 shares its node of the directed view with node 1", nodes_1_and_2_share_a_view_node},
+    {"tree_with_nodes_sharing_a_view_node", kOneArc, "", 0, -999, 3,
+     "node 2 shares its node of the directed view with node 1", nodes_1_and_2_share_a_view_node},
 };
 
 class RefusedCall : public testing::TestWithParam<RefusedCase> {};
