@@ -148,10 +148,22 @@ class DotDrawings : public testing::Test {
 // ---------------------------------------------------------------------------
 // File text, command text and success message of every writer.
 
+// A TSP triangle and its drawing.
+const char kTspTriangle[] = "DIMENSION : 3\nNODE_COORD_SECTION\n1 0 0\n2 3 4\n3 6 0\nEOF\n";
+const char kTspTriangleDrawing[] =
+    "graph G {\n"
+    "  0[shape = octagon]\n"
+    "  1[shape = octagon]\n"
+    "  2[shape = octagon]\n"
+    "  \"0\"--\"1\";\n"
+    "  \"0\"--\"2\";\n"
+    "  \"1\"--\"2\";\n"
+    "}\n";
+
 struct TextCase {
   const char* name;
   Shape shape;
-  const char* tsp;  // when set, the graph is read from this TSP text instead
+  const char* tsp;  // when set, this TSP text is then read into the graph
   std::function<void(C_Graph&, const std::string&)> draw;
   const char* dot_suffix;
   const char* pdf_suffix;
@@ -182,16 +194,12 @@ TEST_F(DotDrawings, WritersProduceExactFilesAndMessages) {
        "  \"0\"->\"1\";\n"
        "  \"2\"->\"1\";\n"
        "}\n"},
-      {"tsp_read", {}, "DIMENSION : 3\nNODE_COORD_SECTION\n1 0 0\n2 3 4\n3 6 0\nEOF\n",
+      {"tsp_read", {}, kTspTriangle, [](C_Graph& g, const std::string& s) { g.write_dot_G(s); },
+       "_G.dot", "_G.pdf", "", kTspTriangleDrawing},
+      // The TSP graph replaces a directed one: its drawing is undirected.
+      {"tsp_read_over_directed", kDirectedTriangle, kTspTriangle,
        [](C_Graph& g, const std::string& s) { g.write_dot_G(s); }, "_G.dot", "_G.pdf", "",
-       "graph G {\n"
-       "  0[shape = octagon]\n"
-       "  1[shape = octagon]\n"
-       "  2[shape = octagon]\n"
-       "  \"0\"--\"1\";\n"
-       "  \"0\"--\"2\";\n"
-       "  \"1\"--\"2\";\n"
-       "}\n"},
+       kTspTriangleDrawing},
       // Undirected form whatever the graph; 2 counts as selected; a link with
       // one unselected end is white.
       {"stable_on_directed", kDirectedTriangle, nullptr,
@@ -298,14 +306,13 @@ TEST_F(DotDrawings, WritersProduceExactFilesAndMessages) {
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
     C_Graph g;
+    fill(g, c.shape);
     if (c.tsp) {
       std::istringstream in(c.tsp);
       testing::internal::CaptureStdout();  // the reader prints the node count
       const bool read = g.read_undirected_complete_TSP(in);
       testing::internal::GetCapturedStdout();
       ASSERT_TRUE(read);
-    } else {
-      fill(g, c.shape);
     }
     const std::string stem = c.name;
     testing::internal::CaptureStdout();
