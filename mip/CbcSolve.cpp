@@ -43,27 +43,7 @@ int cbc_threads(int setting, std::size_t nonzeros, unsigned cores) {
   return 100 + static_cast<int>(cores > 8 ? 8 : cores);
 }
 
-namespace {
-
-// CLP aborts the whole process (an assertion) on an objective coefficient of
-// this magnitude or more; such a model is refused with an error instead.
-constexpr double kLargestObjective = 1e25;
-
-}  // namespace
-
-void Solver::setThreads(int threads) {
-  if (threads < 0 || threads > 99)
-    throw Error("thread count " + std::to_string(threads) + " is outside 0..99");
-  threads_ = threads;
-}
-
-bool Solver::solve() {
-  const Extracted& m = *model_;
-  check_numbers(m);
-  for (std::size_t j = 0; j < m.objective.size(); ++j)
-    if (std::fabs(m.objective[j]) >= kLargestObjective)
-      throw Error("objective coefficient " + std::to_string(m.objective[j]) + " of variable \"" +
-                  m.col_name[j] + "\" is beyond what CBC takes (below 1e25 in magnitude)");
+CbcOutcome run_cbc(const Extracted& m, int threads_setting) {
   const int ncol = static_cast<int>(m.col_name.size());
   const int nrow = static_cast<int>(m.rows.size());
 
@@ -80,8 +60,8 @@ bool Solver::solve() {
       value.push_back(r.value[t]);
     }
     start[static_cast<std::size_t>(k) + 1] = static_cast<CoinBigIndex>(index.size());
-    row_lower[static_cast<std::size_t>(k)] = std::isinf(m.rows[k].lower) ? -COIN_DBL_MAX : m.rows[k].lower;
-    row_upper[static_cast<std::size_t>(k)] = std::isinf(m.rows[k].upper) ? COIN_DBL_MAX : m.rows[k].upper;
+    row_lower[static_cast<std::size_t>(k)] = std::isinf(r.lower) ? -COIN_DBL_MAX : r.lower;
+    row_upper[static_cast<std::size_t>(k)] = std::isinf(r.upper) ? COIN_DBL_MAX : r.upper;
   }
   std::vector<double> col_lower(m.col_lower), col_upper(m.col_upper);
   for (double& v : col_lower)
@@ -89,16 +69,14 @@ bool Solver::solve() {
   for (double& v : col_upper)
     if (std::isinf(v)) v = v < 0 ? -COIN_DBL_MAX : COIN_DBL_MAX;
 
-  solution_.clear();
-  status_ = Status::Unknown;
-  objective_value_ = 0.0;
+  CbcOutcome outcome;
   if (ncol == 0) {
     // Nothing to decide: feasible exactly when every (empty) row admits 0.
     bool feasible = true;
     for (const ExtractedRow& r : m.rows) feasible = feasible && r.lower <= 0.0 && 0.0 <= r.upper;
-    status_ = feasible ? Status::Optimal : Status::Infeasible;
-    objective_value_ = m.objective_constant;
-    return feasible;
+    outcome.status = feasible ? Status::Optimal : Status::Infeasible;
+    outcome.objective_value = m.objective_constant;
+    return outcome;
   }
   try {
     CoinPackedMatrix matrix(false, ncol, nrow, start.back(), value.data(), index.data(),
@@ -121,7 +99,7 @@ bool Solver::solve() {
     std::size_t terms = 0;
     for (const ExtractedRow& r : m.rows) terms += r.index.size();
     const std::string threads =
-        std::to_string(cbc_threads(threads_, terms, std::thread::hardware_concurrency()));
+        std::to_string(cbc_threads(threads_setting, terms, std::thread::hardware_concurrency()));
     const char* argv[] = {"ringstar", "-threads", threads.c_str(), "-solve", "-quit"};
     {
       const std::lock_guard<std::mutex> one_at_a_time(cbc_driver);
@@ -132,22 +110,41 @@ bool Solver::solve() {
 
     const double* best = model.bestSolution();
     if (best != nullptr && model.getNumCols() == ncol) {
-      solution_.assign(best, best + ncol);
+      outcome.solution.assign(best, best + ncol);
       double obj = m.objective_constant;
-      for (int j = 0; j < ncol; ++j) obj += m.objective[static_cast<std::size_t>(j)] * solution_[j];
-      objective_value_ = obj;
-      status_ = model.isProvenOptimal() ? Status::Optimal : Status::Feasible;
+      for (int j = 0; j < ncol; ++j)
+        obj += m.objective[static_cast<std::size_t>(j)] * outcome.solution[static_cast<std::size_t>(j)];
+      outcome.objective_value = obj;
+      outcome.status = model.isProvenOptimal() ? Status::Optimal : Status::Feasible;
     } else if (model.isProvenInfeasible()) {
-      status_ = Status::Infeasible;
+      outcome.status = Status::Infeasible;
     } else if (model.isContinuousUnbounded()) {
-      status_ = Status::InfeasibleOrUnbounded;
+      outcome.status = Status::InfeasibleOrUnbounded;
     } else if (model.isAbandoned()) {
-      status_ = Status::Error;
+      outcome.status = Status::Error;
     }
   } catch (const CoinError& e) {
     throw Error("CBC failed in " + e.className() + "::" + e.methodName() + ": " + e.message());
   }
-  return !solution_.empty();
+  return outcome;
+}
+
+void Solver::setThreads(int threads) {
+  if (threads < 0 || threads > 99)
+    throw Error("thread count " + std::to_string(threads) + " is outside 0..99");
+  threads_ = threads;
+}
+
+bool Solver::solve() {
+  if (!refusal_.empty()) throw Error(refusal_);
+  solution_.clear();
+  status_ = Status::Unknown;
+  objective_value_ = 0.0;
+  CbcOutcome outcome = run_cbc(*model_, threads_);
+  status_ = outcome.status;
+  solution_.swap(outcome.solution);
+  objective_value_ = outcome.objective_value;
+  return status_ == Status::Optimal || status_ == Status::Feasible;
 }
 
 Status Solver::getStatus() const { return status_; }
@@ -159,6 +156,7 @@ double Solver::getObjValue() const {
 
 double Solver::getValue(const Var& v) const {
   if (v.empty()) throw Error("value asked of an empty variable handle");
+  if (v.env().serial != env_) throw Error("value asked of a variable of another environment");
   const std::size_t j = static_cast<std::size_t>(v.index());
   if (j >= solution_.size()) throw Error("no solution value for variable \"" + v.getName() + "\"");
   return solution_[j];

@@ -3,6 +3,8 @@
 #ifndef MIP_INTERNAL_H
 #define MIP_INTERNAL_H
 
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -20,12 +22,12 @@ struct VarData {
 };
 
 struct ArrayData {
-  EnvData* env = nullptr;
+  std::uint64_t env = 0;
   std::vector<Range> rows;
 };
 
 struct ObjectiveData {
-  EnvData* env = nullptr;
+  std::uint64_t env = 0;
   double constant = 0.0;
   Sense sense = Sense::Minimize;
   std::string name;
@@ -34,11 +36,24 @@ struct ObjectiveData {
 };
 
 struct ModelData {
-  EnvData* env = nullptr;
+  std::uint64_t env = 0;
   std::string name;
   std::vector<const ArrayData*> arrays;  // in the order added
   const ObjectiveData* objective = nullptr;
 };
+
+// Where an environment lives. A slot is never freed: an ended
+// environment's slot goes back to a pool, with serial 0 until a new
+// environment takes it under a new serial, so an old handle compares serials
+// and never reaches the freed EnvData.
+struct EnvSlot {
+  std::atomic<std::uint64_t> serial{0};
+  EnvData* data = nullptr;
+};
+
+// The environment's storage, or Error when it has ended (or for an empty
+// handle).
+EnvData* live(const EnvId& id);
 
 struct EnvData {
   std::vector<VarData> vars;
@@ -71,6 +86,9 @@ struct Extracted {
   std::vector<ExtractedRow> rows;
 };
 
+// Writes the model in the CPLEX LP file format. The caller has checked the
+// numbers (solver_refusal); this checks what only the file format limits:
+// names, and rows with a range or no finite bound.
 void write_lp(const Extracted& model, const std::string& file_name);
 
 // CBC's -threads value for a solve: 0 for the serial search, 100 + k for k
@@ -80,10 +98,19 @@ void write_lp(const Extracted& model, const std::string& file_name);
 // cores: serial below 5000 terms or on one core, else min(8, cores) threads.
 int cbc_threads(int setting, std::size_t nonzeros, unsigned cores);
 
-// Raises Error naming the first number of the model that no solver or file
-// can take: an objective or row coefficient, or the objective constant, that
-// is not finite, or a row or column bound that is not a number.
-void check_numbers(const Extracted& model);
+// Why the solver does not take the model's numbers (see Mip.h), naming the
+// variable or row at fault; empty when it takes them.
+std::string solver_refusal(const Extracted& model);
+
+struct CbcOutcome {
+  Status status = Status::Unknown;
+  std::vector<double> solution;  // empty unless Optimal or Feasible
+  double objective_value = 0.0;
+};
+
+// Solves the model with CBC as it is, unchecked: Solver::solve after the
+// checks, and bench/number_limits, which measures what the checks keep out.
+CbcOutcome run_cbc(const Extracted& model, int threads_setting);
 
 }  // namespace mip
 

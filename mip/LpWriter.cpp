@@ -14,11 +14,14 @@
 //   even one that no row mentions);
 // - a row whose terms all cancel is written with one explicit zero term,
 //   since several readers refuse a row with no variable;
-// - a number no reader can take back (a coefficient that is not finite, a
-//   right-hand side that is not, a bound that is not a number) is refused
-//   with an error rather than written;
+// - the objective's constant is carried by a column fixed at 1, the one
+//   form that every reader takes;
+// - what the format cannot carry (a variable named like a keyword, a row
+//   with a range or with no finite bound) is refused with an error rather
+//   than written; numbers were checked when the solver took the model in;
 // - the file is replaced in one step, so that a failed write leaves the
 //   previous file as it was.
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -35,7 +38,29 @@ namespace {
 // its rows can still be written as linear forms.
 const char* const kPlaceholder = "zero#";
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// A column fixed at 1 that carries the objective's constant: a constant
+// term alone is read by some readers and refused (GLPK) or dropped in
+// silence (CBC) by others.
+const char* const kConstant = "constant#";
+
+// Words that LP readers take for a keyword wherever a line begins with them,
+// whatever their case: a variable so named, at the head of a line of the
+// bounds or of the integer list, would end a section or open another.
+// (Row names are followed by ':' and are read as names.)
+const char* const kKeywords[] = {
+    "minimize", "minimum", "min",      "maximize", "maximum", "max",  "st",       "s.t.",
+    "st.",      "subject", "such",     "bound",    "bounds",  "gen",  "general",  "generals",
+    "int",      "integer", "integers", "bin",      "binary",  "binaries", "semi", "semis",
+    "sos",      "end",     "free",     "inf",      "infinity"};
+
+bool is_keyword(const std::string& name) {
+  if (name.size() > 8) return false;
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* k : kKeywords)
+    if (lower == k) return true;
+  return false;
+}
 
 void check_name(const std::string& name, const char* what) {
   bool ok = !name.empty() && name.size() <= 255 && name[0] != '.' &&
@@ -127,24 +152,20 @@ class LinearForm {
 
 void write_lp(const Extracted& m, const std::string& file_name) {
   const std::size_t ncol = m.col_name.size();
-  check_numbers(m);
   for (const ExtractedRow& r : m.rows) {
     const std::string row = "row \"" + r.name + "\"";
     if (std::isfinite(r.lower) && std::isfinite(r.upper) && r.lower != r.upper)
       throw Error(row + " has two different finite bounds; the LP writer does not write ranges");
     // The written right-hand side is the finite bound; LP readers take no
     // other (an infinite one reads as a missing number).
-    const bool readable = r.lower == r.upper ? std::isfinite(r.upper)
-                          : std::isfinite(r.upper) ? r.lower == -kInfinity
-                                                   : std::isfinite(r.lower) && r.upper == kInfinity;
-    if (!readable)
-      throw Error(row + " has no finite right-hand side (bounds " + std::to_string(r.lower) + ", " +
-                  std::to_string(r.upper) + "); an LP file cannot hold it");
+    if (!std::isfinite(r.lower) && !std::isfinite(r.upper))
+      throw Error(row + " has no finite bound; an LP file cannot hold it");
   }
-  for (std::size_t j = 0; j < ncol; ++j)
-    if (m.col_lower[j] == kInfinity || m.col_upper[j] == -kInfinity)
-      throw Error("variable \"" + m.col_name[j] + "\" has an infinite bound on the wrong side; an LP file cannot hold it");
 
+  for (const std::string& name : m.col_name)
+    if (is_keyword(name))
+      throw Error("variable name \"" + name +
+                  "\" is a keyword of the LP file format, which readers would not take for a name");
   const std::vector<std::string> cols = unique_names(m.col_name, "C", "variable");
   std::vector<std::string> row_names;
   row_names.reserve(m.rows.size());
@@ -157,12 +178,10 @@ void write_lp(const Extracted& m, const std::string& file_name) {
   {
     LinearForm f(out, cols);
     for (std::size_t j = 0; j < ncol; ++j) f.term(m.objective[j], static_cast<int>(j));
-    if (m.objective_constant != 0.0) {
-      if (f.count() > 0) out.put(m.objective_constant < 0 ? " - " : " + ");
-      out.num(f.count() > 0 ? std::fabs(m.objective_constant) : m.objective_constant);
-    } else if (ncol == 0) {
+    if (m.objective_constant != 0.0)
+      f.term(m.objective_constant, kConstant);
+    else if (ncol == 0)
       f.term(0.0, kPlaceholder);
-    }
   }
   out.put("\nSubject To\n");
   for (std::size_t k = 0; k < m.rows.size(); ++k) {
@@ -217,6 +236,11 @@ void write_lp(const Extracted& m, const std::string& file_name) {
     out.put(' ');
     out.put(kPlaceholder);
     out.put(" = 0\n");
+  }
+  if (m.objective_constant != 0.0) {
+    out.put(' ');
+    out.put(kConstant);
+    out.put(" = 1\n");
   }
   bool any_integer = false;
   for (std::size_t j = 0; j < ncol && !any_integer; ++j) any_integer = m.is_integer[j];

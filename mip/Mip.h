@@ -1,21 +1,43 @@
 // A small mixed-integer modelling layer over COIN-OR CBC.
 //
-// Every object is made in an Env and belongs to it; handles (Var, RowArray,
-// Objective, Model) are cheap references into the environment and stay valid
-// until Env::end(), which frees everything at once. A Solver takes in the
-// model as it stands when the solver is created, can write it as an LP file
-// and solve it with CBC's full default strategy (preprocessing, cuts,
-// heuristics, as the `cbc` program's own `solve`).
+// Every object is made in an Env and belongs to it; handles (Env, Var,
+// RowArray, Objective, Model) are cheap references into the environment and
+// stay valid until Env::end(), which frees everything at once. A handle used
+// after that, through any copy, raises Error instead of reaching freed
+// memory. A Solver takes in the model as it stands when the solver is
+// created, can write it as an LP file and solve it with CBC's full default
+// strategy (preprocessing, cuts, heuristics, as the `cbc` program's own
+// `solve`).
 //
 // Failures of the layer itself (a file that cannot be written, a solver
-// error, misuse such as mixing environments) raise mip::Error; a file that
-// cannot be written raises its subclass mip::FileError.
+// error, misuse such as mixing environments or a number CBC cannot take)
+// raise mip::Error; a file that cannot be written raises its subclass
+// mip::FileError.
 //
-// Solvers may solve from several threads at once, each on its own model:
-// CBC's driver keeps process-wide state, so the solves run one at a time.
+// Numbers the solver takes (checked when the Solver takes the model in,
+// raised by both solve() and exportModel()): finite coefficients, objective
+// constant and bounds; infinite bounds only on their own side (a lower bound
+// of -inf, an upper bound of +inf: the other way round the bound can never
+// hold, and CBC would read it as no bound); magnitudes at most kLargestValue
+// for row coefficients, finite bounds of variables and rows (right-hand
+// sides, where an expression's constant ends up) and the objective constant,
+// and at most kLargestObjective for objective coefficients. Measured with
+// bench/number_limits on small models, CBC 2.10 answers right below these
+// magnitudes and goes wrong from: right-hand sides 1e15 (a bounded model
+// called unbounded), variable bounds 5.6e19 and row coefficients 1.8e20
+// (taken for infinite: feasible models called infeasible), objective
+// coefficients 1e25 (CLP aborts the process), the objective constant 1e30;
+// the limits keep a margin of 1000 below the least of these. Within them,
+// a model whose optimum needs a variable value below CBC's tolerances (as
+// c x + y >= 5 with c from 5.6e7 on, x continuous) is still solved only to
+// those tolerances.
+//
+// Environments may be used from several threads, each its own; solves then
+// run one at a time, since CBC's driver keeps process-wide state.
 #ifndef MIP_MIP_H
 #define MIP_MIP_H
 
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <stdexcept>
@@ -44,24 +66,40 @@ class FileError : public Error {
   int error_;
 };
 
+// Largest magnitudes the solver takes; see the top of this file.
+constexpr double kLargestValue = 1e12;
+constexpr double kLargestObjective = 1e22;
+
 struct EnvData;
+struct EnvSlot;
 struct ArrayData;
 struct ObjectiveData;
 struct ModelData;
 
+// Which environment a handle belongs to: the slot it lives in and its serial
+// number there. Slots are never freed and a serial is never given twice, so a
+// handle can tell that its environment has ended without touching it.
+struct EnvId {
+  EnvSlot* slot = nullptr;
+  std::uint64_t serial = 0;
+};
+
 class Env {
  public:
   Env();
-  // Frees every object made in this environment; handles are dead afterwards.
+  // Frees every object made in this environment; every handle of it, and
+  // every copy of this Env, is dead afterwards. Ending it again does nothing.
   void end();
   // Where the solver writes its log and status: standard output and error.
   std::ostream& out() const;
   std::ostream& error() const;
 
+  // Raises Error once the environment has ended.
   EnvData* data() const;
+  const EnvId& id() const { return id_; }
 
  private:
-  EnvData* impl_;
+  EnvId id_;
 };
 
 enum class VarType { Integer = 1, Continuous = 2 };
@@ -77,21 +115,21 @@ class Var {
   double getUB() const;
   VarType getType() const;
 
-  bool empty() const { return env_ == nullptr; }
+  bool empty() const { return env_.slot == nullptr; }
   int index() const { return index_; }  // creation order within its environment
-  EnvData* env() const { return env_; }
+  const EnvId& env() const { return env_; }
 
  private:
-  EnvData* env_ = nullptr;
+  EnvId env_;
   int index_ = -1;
 };
 
-// coef * var; made by the operators below, which tie it to the variable's
-// environment.
+// coef * var; made by the operators below, which tie it to the serial of the
+// variable's environment.
 struct Term {
   int var;
   double coef;
-  EnvData* env;
+  std::uint64_t env;
 };
 Term operator*(int coef, const Var& v);
 Term operator*(double coef, const Var& v);
@@ -107,14 +145,14 @@ class Expr {
   Expr& operator+=(const Term& t);
   Expr& operator-=(const Term& t);
 
-  EnvData* env() const { return env_; }
+  std::uint64_t env() const { return env_; }
   const std::vector<Term>& terms() const { return terms_; }
   double constant() const { return constant_; }
 
  private:
   friend Expr operator+(const Var& a, const Var& b);
-  Expr(EnvData* env, double constant) : env_(env), constant_(constant) {}
-  EnvData* env_;
+  Expr(std::uint64_t env, double constant) : env_(env), constant_(constant) {}
+  std::uint64_t env_;
   std::vector<Term> terms_;
   double constant_;
 };
@@ -150,9 +188,11 @@ class RowArray {
   void add(Range row);
   Range& operator[](int k) const;
   int getSize() const;
-  ArrayData* data() const { return data_; }
+  // Raises Error once the environment has ended.
+  ArrayData* data() const;
 
  private:
+  EnvId env_;
   ArrayData* data_;
 };
 
@@ -164,9 +204,11 @@ class Objective {
   // Replaces any coefficient set before; a variable not yet in the objective
   // enters it.
   void setLinearCoef(const Var& v, double coef);
-  ObjectiveData* data() const { return data_; }
+  // Raises Error once the environment has ended.
+  ObjectiveData* data() const;
 
  private:
+  EnvId env_;
   ObjectiveData* data_;
 };
 
@@ -175,9 +217,12 @@ class Model {
   explicit Model(Env env, const char* name = nullptr);
   void add(const RowArray& rows) const;
   void add(const Objective& objective) const;
-  ModelData* data() const { return data_; }
+  // Raises Error once the environment has ended.
+  ModelData* data() const;
+  const EnvId& env() const { return env_; }
 
  private:
+  EnvId env_;
   ModelData* data_;
 };
 
@@ -204,28 +249,35 @@ class Solver {
   Solver(const Solver&) = delete;
   Solver& operator=(const Solver&) = delete;
 
-  // Writes the model in the CPLEX LP file format through replace_file.
-  // Raises FileError when the file cannot be written, and Error, writing
-  // nothing, when the model holds a number that an LP file cannot carry: a
-  // coefficient or constant that is not finite, a bound that is not a number
-  // or infinite on the wrong side, or a row without a finite right-hand
-  // side.
+  // Writes the model in the CPLEX LP file format. Raises Error, writing
+  // nothing, when the model holds a number the solver does not take (see the
+  // top of this file), or something an LP file cannot carry: a variable name
+  // that LP readers take for a keyword ("End", "st", "Bounds", ...) or that
+  // the format does not allow, a row with two different finite bounds, or
+  // one with no finite bound. Raises FileError when the file cannot be
+  // written.
   void exportModel(const std::string& file_name) const;
   // Threads of CBC's search. 0, the default, chooses by the model's size:
   // the serial search below 5000 non-zeros, CBC's deterministic parallel
   // search on min(8, cores) threads from there on. 1 forces the serial
   // search, 2 to 99 the deterministic parallel search on that many threads.
   void setThreads(int threads);
-  // True exactly when a feasible solution is available afterwards. Safe to
-  // call from several threads on different solvers; the solves then run one
-  // after another.
+  // True exactly when a feasible solution is available afterwards. Raises
+  // Error, solving nothing, when the model holds a number the solver does not
+  // take. Safe to call from several threads on different solvers; the solves
+  // then run one after another.
   bool solve();
   Status getStatus() const;
   double getObjValue() const;
+  // Raises Error for a variable of another environment, or when no solution
+  // is available.
   double getValue(const Var& v) const;
 
  private:
   std::unique_ptr<Extracted> model_;
+  std::uint64_t env_;
+  // Why the solver does not take the model; empty when it does.
+  std::string refusal_;
   int threads_ = 0;
   Status status_ = Status::Unknown;
   std::vector<double> solution_;

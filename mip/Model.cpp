@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <mutex>
 
 #include "Internal.h"
 
@@ -10,51 +11,89 @@ namespace mip {
 
 namespace {
 
-EnvData* live(EnvData* env) {
-  if (env == nullptr) throw Error("use of an ended or empty environment");
-  return env;
+// Slots of ended environments, for the next ones to take. Reachable for the
+// whole run (never destroyed), so that handles used late in the exit of the
+// process still find their slot.
+struct SlotPool {
+  std::mutex lock;
+  std::vector<EnvSlot*> free;
+  std::uint64_t last_serial = 0;
+};
+SlotPool& pool() {
+  static SlotPool* const the_pool = new SlotPool;
+  return *the_pool;
 }
 
-void same_env(const EnvData* a, const EnvData* b) {
+void same_env(std::uint64_t a, std::uint64_t b) {
   if (a != b) throw Error("objects of two different environments mixed in one model");
 }
 
 const VarData& var_data(const Var& v) {
   if (v.empty()) throw Error("use of an empty variable handle");
-  return v.env()->vars[static_cast<std::size_t>(v.index())];
+  return live(v.env())->vars[static_cast<std::size_t>(v.index())];
 }
 
 }  // namespace
 
+EnvData* live(const EnvId& id) {
+  if (id.slot == nullptr) throw Error("use of an empty handle");
+  if (id.slot->serial.load(std::memory_order_acquire) != id.serial)
+    throw Error("use of an object of an ended environment");
+  return id.slot->data;
+}
+
 // ---- Env ----
 
-Env::Env() : impl_(new EnvData) {}
+Env::Env() {
+  std::unique_ptr<EnvData> data(new EnvData);
+  SlotPool& p = pool();
+  const std::lock_guard<std::mutex> hold(p.lock);
+  if (p.free.empty()) {
+    p.free.push_back(new EnvSlot);
+  }
+  EnvSlot* slot = p.free.back();
+  p.free.pop_back();
+  slot->data = data.release();
+  id_ = EnvId{slot, ++p.last_serial};
+  slot->serial.store(id_.serial, std::memory_order_release);
+}
 
 void Env::end() {
-  delete impl_;
-  impl_ = nullptr;
+  EnvData* data = nullptr;
+  {
+    SlotPool& p = pool();
+    const std::lock_guard<std::mutex> hold(p.lock);
+    EnvSlot* slot = id_.slot;
+    if (slot == nullptr || slot->serial.load(std::memory_order_relaxed) != id_.serial) return;
+    slot->serial.store(0, std::memory_order_release);
+    data = slot->data;
+    slot->data = nullptr;
+    p.free.push_back(slot);
+  }
+  delete data;
 }
 
 std::ostream& Env::out() const { return std::cout; }
 std::ostream& Env::error() const { return std::cerr; }
-EnvData* Env::data() const { return live(impl_); }
+EnvData* Env::data() const { return live(id_); }
 
 // ---- Var ----
 
-Var::Var(Env env, double lower, double upper, VarType type, const char* name)
-    : env_(env.data()) {
+Var::Var(Env env, double lower, double upper, VarType type, const char* name) {
+  EnvData* data = env.data();
   if (type == VarType::Integer) {
     // Integer bounds are rounded inward, as integer variables mean them.
     lower = std::ceil(lower);
     upper = std::floor(upper);
   }
-  index_ = static_cast<int>(env_->vars.size());
-  env_->vars.push_back(VarData{lower, upper, type, name ? name : ""});
+  data->vars.push_back(VarData{lower, upper, type, name ? name : ""});
+  env_ = env.id();
+  index_ = static_cast<int>(data->vars.size()) - 1;
 }
 
 void Var::setName(const std::string& name) {
   var_data(*this);
-  env_->vars[static_cast<std::size_t>(index_)].name = name;
+  live(env_)->vars[static_cast<std::size_t>(index_)].name = name;
 }
 const std::string& Var::getName() const { return var_data(*this).name; }
 double Var::getLB() const { return var_data(*this).lower; }
@@ -64,12 +103,12 @@ VarType Var::getType() const { return var_data(*this).type; }
 Term operator*(int coef, const Var& v) { return static_cast<double>(coef) * v; }
 Term operator*(double coef, const Var& v) {
   var_data(v);
-  return Term{v.index(), coef, v.env()};
+  return Term{v.index(), coef, v.env().serial};
 }
 
 // ---- Expr ----
 
-Expr::Expr(Env env, double constant) : env_(env.data()), constant_(constant) {}
+Expr::Expr(Env env, double constant) : env_(env.id().serial), constant_(constant) { env.data(); }
 
 Expr& Expr::operator+=(const Var& v) { return *this += 1.0 * v; }
 Expr& Expr::operator-=(const Var& v) { return *this += -1.0 * v; }
@@ -87,8 +126,8 @@ Expr& Expr::operator-=(const Term& t) {
 Expr operator+(const Var& a, const Var& b) {
   var_data(a);
   var_data(b);
-  same_env(a.env(), b.env());
-  Expr e(a.env(), 0.0);
+  same_env(a.env().serial, b.env().serial);
+  Expr e(a.env().serial, 0.0);
   e += a;
   e += b;
   return e;
@@ -103,53 +142,69 @@ Expr operator-(Expr e, const Term& t) {
 
 namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// The constant of an expression moves to the right-hand side.
-Range make_range(Expr e, double lower, double upper) {
-  const double c = e.constant();
-  return Range(std::move(e), lower - c, upper - c);
-}
 }  // namespace
 
-Range operator==(Expr e, double rhs) { return make_range(std::move(e), rhs, rhs); }
-Range operator<=(Expr e, double rhs) { return make_range(std::move(e), -kInf, rhs); }
-Range operator>=(Expr e, double rhs) { return make_range(std::move(e), rhs, kInf); }
+// The constant of an expression moves to the right-hand side; the side
+// without a bound stays without one, whatever the constant (even infinite).
+Range operator==(Expr e, double rhs) {
+  const double bound = rhs - e.constant();
+  return Range(std::move(e), bound, bound);
+}
+Range operator<=(Expr e, double rhs) {
+  const double bound = rhs - e.constant();
+  return Range(std::move(e), -kInf, bound);
+}
+Range operator>=(Expr e, double rhs) {
+  const double bound = rhs - e.constant();
+  return Range(std::move(e), bound, kInf);
+}
 
 // ---- RowArray ----
 
-RowArray::RowArray(Env env) : data_(&env.data()->arrays.emplace_back()) {
-  data_->env = env.data();
+RowArray::RowArray(Env env) : env_(env.id()), data_(&env.data()->arrays.emplace_back()) {
+  data_->env = env_.serial;
+}
+
+ArrayData* RowArray::data() const {
+  live(env_);
+  return data_;
 }
 
 void RowArray::add(Range row) {
-  same_env(data_->env, row.expr().env());
+  same_env(data()->env, row.expr().env());
   data_->rows.push_back(std::move(row));
 }
 
 Range& RowArray::operator[](int k) const {
-  if (k < 0 || static_cast<std::size_t>(k) >= data_->rows.size())
+  const std::vector<Range>& rows = data()->rows;
+  if (k < 0 || static_cast<std::size_t>(k) >= rows.size())
     throw Error("row array index " + std::to_string(k) + " out of range");
   return data_->rows[static_cast<std::size_t>(k)];
 }
 
-int RowArray::getSize() const { return static_cast<int>(data_->rows.size()); }
+int RowArray::getSize() const { return static_cast<int>(data()->rows.size()); }
 
 // ---- Objective ----
 
 Objective::Objective(Env env, double constant, Sense sense, const char* name)
-    : data_(&env.data()->objectives.emplace_back()) {
-  data_->env = env.data();
+    : env_(env.id()), data_(&env.data()->objectives.emplace_back()) {
+  data_->env = env_.serial;
   data_->constant = constant;
   data_->sense = sense;
   data_->name = name ? name : "";
 }
 
+ObjectiveData* Objective::data() const {
+  live(env_);
+  return data_;
+}
+
 void Objective::setLinearCoef(const Var& v, double coef) {
   var_data(v);
-  same_env(data_->env, v.env());
+  same_env(data()->env, v.env().serial);
   const std::size_t k = static_cast<std::size_t>(v.index());
   if (data_->coef.size() <= k) {
-    const std::size_t n = v.env()->vars.size();
+    const std::size_t n = live(env_)->vars.size();
     data_->coef.resize(n, 0.0);
     data_->present.resize(n, 0);
   }
@@ -159,18 +214,23 @@ void Objective::setLinearCoef(const Var& v, double coef) {
 
 // ---- Model ----
 
-Model::Model(Env env, const char* name) : data_(&env.data()->models.emplace_back()) {
-  data_->env = env.data();
+Model::Model(Env env, const char* name) : env_(env.id()), data_(&env.data()->models.emplace_back()) {
+  data_->env = env_.serial;
   data_->name = name ? name : "";
 }
 
+ModelData* Model::data() const {
+  live(env_);
+  return data_;
+}
+
 void Model::add(const RowArray& rows) const {
-  same_env(data_->env, rows.data()->env);
+  same_env(data()->env, rows.data()->env);
   data_->arrays.push_back(rows.data());
 }
 
 void Model::add(const Objective& objective) const {
-  if (data_->objective != nullptr) throw Error("a model holds one objective only");
+  if (data()->objective != nullptr) throw Error("a model holds one objective only");
   same_env(data_->env, objective.data()->env);
   data_->objective = objective.data();
 }
@@ -179,8 +239,9 @@ void Model::add(const Objective& objective) const {
 
 Solver::Solver(const Model& model) : model_(new Extracted) {
   const ModelData& md = *model.data();
+  env_ = md.env;
   Extracted& m = *model_;
-  const std::vector<VarData>* vars = &md.env->vars;
+  const std::vector<VarData>* vars = &live(model.env())->vars;
   const std::size_t n = vars->size();
 
   m.col_lower.resize(n);
@@ -233,31 +294,15 @@ Solver::Solver(const Model& model) : model_(new Extracted) {
       m.rows.push_back(std::move(row));
     }
   }
+  refusal_ = solver_refusal(m);
 }
 
 Solver::~Solver() = default;
 
-void check_numbers(const Extracted& m) {
-  auto what = [](double v) { return std::isnan(v) ? std::string("not a number") : std::to_string(v); };
-  for (std::size_t j = 0; j < m.col_name.size(); ++j) {
-    if (!std::isfinite(m.objective[j]))
-      throw Error("objective coefficient of variable \"" + m.col_name[j] + "\" is " + what(m.objective[j]));
-    if (std::isnan(m.col_lower[j]) || std::isnan(m.col_upper[j]))
-      throw Error("a bound of variable \"" + m.col_name[j] + "\" is not a number");
-  }
-  if (!std::isfinite(m.objective_constant))
-    throw Error("the objective constant is " + what(m.objective_constant));
-  for (const ExtractedRow& r : m.rows) {
-    for (std::size_t t = 0; t < r.index.size(); ++t)
-      if (!std::isfinite(r.value[t]))
-        throw Error("coefficient of variable \"" + m.col_name[static_cast<std::size_t>(r.index[t])] +
-                    "\" in row \"" + r.name + "\" is " + what(r.value[t]));
-    if (std::isnan(r.lower) || std::isnan(r.upper))
-      throw Error("a bound of row \"" + r.name + "\" is not a number");
-  }
+void Solver::exportModel(const std::string& file_name) const {
+  if (!refusal_.empty()) throw Error(refusal_);
+  write_lp(*model_, file_name);
 }
-
-void Solver::exportModel(const std::string& file_name) const { write_lp(*model_, file_name); }
 
 std::ostream& operator<<(std::ostream& os, Status status) {
   switch (status) {

@@ -19,6 +19,7 @@
 
 #include "Internal.h"
 #include "Mip.h"
+#include "OtherSolvers.h"
 #include "TestFiles.h"
 
 namespace {
@@ -38,9 +39,14 @@ std::string export_text(const mip::Model& model) {
 
 bool solve_quietly(mip::Solver& solver) {
   testing::internal::CaptureStdout();
-  const bool ok = solver.solve();
-  testing::internal::GetCapturedStdout();
-  return ok;
+  try {
+    const bool ok = solver.solve();
+    testing::internal::GetCapturedStdout();
+    return ok;
+  } catch (...) {
+    testing::internal::GetCapturedStdout();
+    throw;
+  }
 }
 
 TEST(Mip, StatusWords) {
@@ -158,67 +164,142 @@ TEST(Mip, ExportFailureRaises) {
   env.end();
 }
 
-// Numbers that no LP reader takes back are refused, and the file that was
-// there stays as it was.
-TEST(Mip, ExportRefusesNumbersAnLpFileCannotHold) {
+// The numbers CBC cannot take (it crashes, aborts, drops the row or calls a
+// feasible model infeasible), and what an LP file cannot carry, are refused
+// before CBC or the file sees them, naming the variable or the row; the file
+// that was there stays as it was. The model: maximise y + (objective) x with
+// x continuous in [lower, upper], y integer in [0, 10], and the row
+// r: constant + coefficient x + y (<=, >=, ==) rhs.
+TEST(Mip, RefusesWhatTheSolverOrTheFileCannotTake) {
   constexpr double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  enum class Refused { Nowhere, InTheFile, Everywhere };
   struct Case {
     const char* name;
-    double objective = 1.0;    // coefficient of x
-    double constant = 0.0;     // of the objective
+    double objective = 0.0;  // coefficient of x
+    double constant = 0.0;   // of the objective
+    double expr_constant = 0.0;
     double coefficient = 1.0;  // of x in the row
-    bool equality = false;     // row: ... == rhs, else ... <= rhs
-    double rhs = 1.0;
-    double lower = -inf;       // of x
-    double upper = 1.0;        // of x
-    bool solvable = false;     // a number CBC takes, which only the file cannot hold
+    char sense = '<';
+    double rhs = 5.0;
+    double lower = 0.0;  // of x
+    double upper = 1.0;  // of x
+    Refused refused = Refused::Everywhere;
+    const char* named = "row \"r\"";  // in the refusal
+    double optimum = 5.0;             // where it is solved
   };
   auto with = [](Case c, auto change) {
     change(c);
     return c;
   };
+  const std::string x = "variable \"x\"";
   const Case cases[] = {
-      with(Case{"infinite objective"}, [&](Case& c) { c.objective = inf; }),
-      with(Case{"undefined objective"}, [&](Case& c) { c.objective = nan; }),
-      with(Case{"infinite objective constant"}, [&](Case& c) { c.constant = -inf; }),
-      with(Case{"infinite row coefficient"}, [&](Case& c) { c.coefficient = -inf; }),
-      with(Case{"undefined row coefficient"}, [&](Case& c) { c.coefficient = nan; }),
-      with(Case{"row without a finite bound"}, [&](Case& c) { c.rhs = inf, c.solvable = true; }),
-      with(Case{"equality with infinity"}, [&](Case& c) { c.equality = true, c.rhs = inf, c.solvable = true; }),
-      with(Case{"undefined right-hand side"}, [&](Case& c) { c.rhs = nan; }),
-      with(Case{"undefined upper bound"}, [&](Case& c) { c.upper = nan; }),
-      with(Case{"undefined lower bound"}, [&](Case& c) { c.lower = nan; }),
-      with(Case{"upper bound of minus infinity"}, [&](Case& c) { c.upper = -inf, c.solvable = true; }),
-      with(Case{"lower bound of plus infinity"}, [&](Case& c) { c.lower = inf, c.solvable = true; }),
+      with(Case{"nothing wrong"}, [](Case& c) { c.refused = Refused::Nowhere; }),
+      // x = -1, y = 10: every number at the limit, nothing cancelling out
+      // beyond what doubles hold exactly.
+      with(Case{"largest numbers taken"},
+           [](Case& c) {
+             c.objective = mip::kLargestObjective, c.constant = mip::kLargestValue;
+             c.coefficient = mip::kLargestValue, c.lower = -mip::kLargestValue, c.upper = -1.0;
+             c.expr_constant = -mip::kLargestValue, c.rhs = -mip::kLargestValue;
+             c.refused = Refused::Nowhere, c.optimum = 10.0 + mip::kLargestValue - mip::kLargestObjective;
+           }),
+      with(Case{"infinite objective coefficient"}, [&](Case& c) { c.objective = inf, c.named = "\"x\""; }),
+      with(Case{"objective coefficient not a number"}, [&](Case& c) { c.objective = nan, c.named = "\"x\""; }),
+      with(Case{"objective coefficient beyond the limit"},
+           [&](Case& c) { c.objective = std::nextafter(mip::kLargestObjective, inf), c.named = "\"x\""; }),
+      with(Case{"objective coefficient CLP aborts on"}, [&](Case& c) { c.objective = -1e25, c.named = "\"x\""; }),
+      with(Case{"infinite objective constant"}, [](Case& c) { c.constant = -inf, c.named = "objective constant"; }),
+      with(Case{"objective constant beyond the limit"},
+           [](Case& c) { c.constant = 1e30, c.named = "objective constant"; }),
+      with(Case{"infinite row coefficient"}, [](Case& c) { c.coefficient = -inf; }),
+      with(Case{"row coefficient not a number"}, [&](Case& c) { c.coefficient = nan; }),
+      with(Case{"row coefficient beyond the limit"},
+           [](Case& c) { c.coefficient = std::nextafter(mip::kLargestValue, inf); }),
+      // CBC calls the model infeasible from about 1.8e20 on.
+      with(Case{"row coefficient 1e21"}, [](Case& c) { c.coefficient = 1e21; }),
+      with(Case{"row coefficient 1e300"}, [](Case& c) { c.coefficient = 1e300; }),
+      with(Case{"right-hand side not a number"}, [&](Case& c) { c.rhs = nan; }),
+      with(Case{"right-hand side -1e300 (CLP aborts)"}, [](Case& c) { c.sense = '>', c.rhs = -1e300; }),
+      with(Case{"expression constant 1e300 (CLP aborts)"}, [](Case& c) { c.expr_constant = 1e300; }),
+      // Bounds that can never hold, which CBC would take for no bound.
+      with(Case{"e <= -inf"}, [](Case& c) { c.rhs = -inf; }),
+      with(Case{"(inf + e) <= 5"}, [](Case& c) { c.expr_constant = inf; }),
+      with(Case{"(-inf + e) >= 5"}, [](Case& c) { c.expr_constant = -inf, c.sense = '>'; }),
+      with(Case{"e == inf"}, [](Case& c) { c.sense = '=', c.rhs = inf; }),
+      with(Case{"e == -inf"}, [](Case& c) { c.sense = '=', c.rhs = -inf; }),
+      with(Case{"bounds [inf, inf] (CLP crashes)"}, [&](Case& c) { c.lower = c.upper = inf, c.named = x.c_str(); }),
+      with(Case{"bounds [-inf, -inf] (CLP aborts)"}, [&](Case& c) { c.lower = c.upper = -inf, c.named = x.c_str(); }),
+      with(Case{"lower bound not a number"}, [&](Case& c) { c.lower = nan, c.named = x.c_str(); }),
+      with(Case{"upper bound not a number"}, [&](Case& c) { c.upper = nan, c.named = x.c_str(); }),
+      with(Case{"bounds [1e300, 1e300], right-hand side 1e301 (CLP crashes)"},
+           [&](Case& c) { c.lower = c.upper = c.rhs = 1e300, c.rhs = 1e301, c.named = x.c_str(); }),
+      with(Case{"bounds [-1e300, -1e300] (CLP aborts)"}, [&](Case& c) { c.lower = c.upper = -1e300, c.named = x.c_str(); }),
+      with(Case{"bounds [1e30, 1e31], CBC says infeasible"},
+           [&](Case& c) { c.lower = 1e30, c.upper = 1e31, c.coefficient = -1.0, c.named = x.c_str(); }),
+      with(Case{"bound beyond the limit"},
+           [&](Case& c) { c.lower = -std::nextafter(mip::kLargestValue, inf), c.named = x.c_str(); }),
+      // Only the file cannot carry these; CBC solves them right.
+      with(Case{"row with no finite bound"},
+           [](Case& c) { c.rhs = inf, c.refused = Refused::InTheFile, c.optimum = 10.0; }),
+      with(Case{"(inf + e) >= 5, a row that always holds"},
+           [](Case& c) { c.expr_constant = inf, c.sense = '>', c.refused = Refused::InTheFile, c.optimum = 10.0; }),
+      with(Case{"a range"}, [](Case& c) { c.sense = 'r', c.refused = Refused::InTheFile, c.optimum = 2.0; }),
   };
+  const std::string dir = make_temp_dir("mip-refuse-");
+  const std::string file = dir + "/m.lp";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     mip::Env env;
     mip::Model model(env);
     mip::Var x(env, c.lower, c.upper, mip::VarType::Continuous, "x");
+    mip::Var y(env, 0.0, 10.0, mip::VarType::Integer, "y");
     mip::RowArray rows(env);
-    mip::Expr e(env);
+    mip::Expr e(env, c.expr_constant);
     e += c.coefficient * x;
-    rows.add(c.equality ? e == c.rhs : e <= c.rhs);
+    e += y;
+    rows.add(c.sense == '<' ? e <= c.rhs
+             : c.sense == '>' ? e >= c.rhs
+             : c.sense == '=' ? e == c.rhs
+                              : mip::Range(e, 1.0, 2.0));
     rows[0].setName("r");
     model.add(rows);
-    mip::Objective obj(env, c.constant, mip::Sense::Minimize);
+    mip::Objective obj(env, c.constant, mip::Sense::Maximize);
     model.add(obj);
     obj.setLinearCoef(x, c.objective);
+    obj.setLinearCoef(y, 1.0);
     mip::Solver solver(model);
 
-    const std::string dir = make_temp_dir("mip-refuse-");
-    const std::string file = dir + "/m.lp";
     std::ofstream(file) << "before\n";
-    EXPECT_THROW(solver.exportModel(file), mip::Error);
-    EXPECT_EQ(slurp(file), "before\n");
-    if (!c.solvable) {
-      EXPECT_THROW(solver.solve(), mip::Error);
+    if (c.refused == Refused::Nowhere) {
+      EXPECT_NO_THROW(solver.exportModel(file));
+    } else {
+      try {
+        solver.exportModel(file);
+        ADD_FAILURE() << "exported";
+      } catch (const mip::FileError& e) {
+        ADD_FAILURE() << e.what();
+      } catch (const mip::Error& e) {
+        EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(slurp(file), "before\n");
     }
-    std::filesystem::remove_all(dir);
+    if (c.refused == Refused::Everywhere) {
+      try {
+        solver.solve();
+        ADD_FAILURE() << "solved";
+      } catch (const mip::Error& e) {
+        EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(solver.getStatus(), mip::Status::Unknown);
+    } else {
+      ASSERT_TRUE(solve_quietly(solver));
+      EXPECT_EQ(solver.getStatus(), mip::Status::Optimal);
+      EXPECT_NEAR(solver.getObjValue(), c.optimum, 1e-9 * (std::fabs(c.optimum) + std::fabs(c.constant)));
+    }
     env.end();
   }
+  std::filesystem::remove_all(dir);
 }
 
 // A negative zero reads back the same, but must not be written "-0".
@@ -269,7 +350,7 @@ TEST(Mip, VariablesOfAnotherEnvironmentAreRefused) {
          mip::Model model(mine);
          mip::RowArray rows(mine);
          mip::Expr e(mine);
-         e += mip::Term{999, 2.0, mine.data()};
+         e += mip::Term{999, 2.0, mine.id().serial};
          rows.add(e <= 1.0);
          model.add(rows);
          mip::Solver solver(model);
@@ -278,6 +359,164 @@ TEST(Mip, VariablesOfAnotherEnvironmentAreRefused) {
   for (const auto& [name, way] : ways) EXPECT_THROW(way(), mip::Error) << name;
   mine.end();
   other.end();
+}
+
+// After Env::end(), every handle of the environment, however it was copied,
+// raises instead of reaching freed memory; so do old handles once a new
+// environment has taken the old one's place.
+TEST(Mip, HandlesOfAnEndedEnvironmentAreRefused) {
+  mip::Env env;
+  mip::Env copy = env;
+  mip::Var v(env, 0.0, 1.0, mip::VarType::Integer, "v");
+  mip::RowArray rows(env);
+  rows.add(v + v <= 1.0);
+  mip::Objective obj(env, 0.0, mip::Sense::Minimize);
+  mip::Model model(env);
+  model.add(rows);
+  model.add(obj);
+  mip::Expr early(env);
+  copy.end();  // through the copy: the original is ended with it
+
+  const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+      {"v.getName()", [&] { (void)v.getName(); }},
+      {"v.setName()", [&] { v.setName("w"); }},
+      {"v.getLB()", [&] { (void)v.getLB(); }},
+      {"2.0 * v", [&] { (void)(2.0 * v); }},
+      {"3 * v", [&] { (void)(3 * v); }},
+      {"v + v", [&] { (void)(v + v); }},
+      {"Expr(env) += v", [&] { mip::Expr(env) += v; }},
+      {"an earlier expression += v", [&] { early += v; }},
+      {"a new Var through the original", [&] { mip::Var(env, 0.0, 1.0, mip::VarType::Continuous); }},
+      {"a new Var through the copy", [&] { mip::Var(copy, 0.0, 1.0, mip::VarType::Continuous); }},
+      {"new rows", [&] { mip::RowArray{copy}; }},
+      {"rows.add()", [&] { rows.add(early <= 1.0); }},
+      {"rows.getSize()", [&] { (void)rows.getSize(); }},
+      {"rows[0]", [&] { (void)rows[0]; }},
+      {"obj.setLinearCoef()", [&] { obj.setLinearCoef(v, 1.0); }},
+      {"model.add(rows)", [&] { model.add(rows); }},
+      {"a new Model", [&] { mip::Model{env}; }},
+      {"a Solver on the model", [&] { mip::Solver solver(model); }},
+  };
+  for (const auto& [name, way] : ways) EXPECT_THROW(way(), mip::Error) << name;
+
+  env.end();  // ending again does nothing
+  mip::Env next;
+  ASSERT_EQ(next.id().slot, env.id().slot) << "the new environment should reuse the freed slot";
+  mip::Var w(next, 0.0, 1.0, mip::VarType::Integer, "w");
+  EXPECT_THROW((void)v.getName(), mip::Error);
+  EXPECT_THROW(mip::Expr(next) += v, mip::Error);
+  EXPECT_THROW(mip::Solver{model}, mip::Error);
+  EXPECT_EQ(w.getName(), "w");
+  next.end();
+}
+
+// A solver answers only for its own environment's variables: another's
+// would read the value of whichever column has the same index.
+TEST(Mip, ValuesOfAnotherEnvironmentAreRefused) {
+  mip::Env mine, other;
+  mip::Var x(mine, 0.0, 3.0, mip::VarType::Integer, "x");
+  mip::Var y(other, 0.0, 3.0, mip::VarType::Integer, "y");
+  mip::Model model(mine);
+  mip::Objective obj(mine, 0.0, mip::Sense::Maximize);
+  model.add(obj);
+  obj.setLinearCoef(x, 1.0);
+  mip::Solver solver(model);
+  ASSERT_TRUE(solve_quietly(solver));
+  EXPECT_EQ(solver.getValue(x), 3.0);
+  EXPECT_THROW(solver.getValue(y), mip::Error);
+  EXPECT_THROW(solver.getValue(mip::Var()), mip::Error);
+  mine.end();
+  other.end();
+}
+
+// A variable named like a keyword of the LP format would end a section or
+// open another in the file; such names are refused. Names that merely look
+// like one are written, and cbc and glpsol read them back to the model
+// solved.
+TEST(Mip, LpKeywordsAreNoVariableNames) {
+  const std::string dir = make_temp_dir("mip-keywords-");
+  auto model_named = [&](const std::string& name, auto&& check) {
+    // Maximise 3 k + 2 u with k integer in [0, 10] and k + u <= 4.5, u in
+    // [0, 1]: k = 4, u = 0.5, value 13.
+    mip::Env env;
+    mip::Model model(env);
+    mip::Var k(env, 0.0, 10.0, mip::VarType::Integer, name.c_str());
+    mip::Var u(env, 0.0, 1.0, mip::VarType::Continuous, "u");
+    mip::RowArray rows(env);
+    rows.add(k + u <= 4.5);
+    rows[0].setName(name);  // a row may carry the word: its ':' makes it a name
+    model.add(rows);
+    mip::Objective obj(env, 0.0, mip::Sense::Maximize);
+    model.add(obj);
+    obj.setLinearCoef(k, 3.0);
+    obj.setLinearCoef(u, 2.0);
+    mip::Solver solver(model);
+    check(solver);
+    env.end();
+  };
+  for (const char* name : {"End", "Bounds", "Generals", "binary", "integer", "semi", "st", "subject", "S.T.",
+                           "bound", "gen", "bin", "sos", "free", "INF", "infinity", "min", "Maximize"}) {
+    SCOPED_TRACE(name);
+    model_named(name, [&](mip::Solver& solver) {
+      try {
+        solver.exportModel(dir + "/m.lp");
+        ADD_FAILURE() << "exported";
+      } catch (const mip::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("variable name \"" + std::string(name) + "\""), std::string::npos)
+            << e.what();
+      }
+      EXPECT_FALSE(std::filesystem::exists(dir + "/m.lp"));
+      EXPECT_TRUE(solve_quietly(solver));  // the name matters to the file alone
+    });
+  }
+  for (const char* name : {"Ends", "st_1", "x_End", "free_flow", "e1", "sub.ject"}) {
+    SCOPED_TRACE(name);
+    model_named(name, [&](mip::Solver& solver) {
+      solver.exportModel(dir + "/m.lp");
+      ASSERT_TRUE(solve_quietly(solver));
+      EXPECT_EQ(solver.getObjValue(), 13.0);
+      const ReadBack cbc = cbc_read_back(dir, "m.lp"), glpk = glpsol_read_back(dir, "m.lp");
+      EXPECT_EQ(cbc.optimum, 13.0) << cbc.log;
+      EXPECT_EQ(glpk.optimum, 13.0) << glpk.log;
+    });
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// The objective's constant reaches every reader of the file: cbc drops a bare
+// constant term in silence, glpsol refuses it.
+TEST(Mip, ObjectiveConstantReadsBackEverywhere) {
+  const std::string dir = make_temp_dir("mip-constant-");
+  struct Case {
+    mip::Sense sense;
+    double constant;
+    double optimum;
+  };
+  // 3 x with x integer in [0, 4] and x >= 1.5.
+  for (const Case c : {Case{mip::Sense::Minimize, 10.25, 16.25}, Case{mip::Sense::Maximize, -0.5, 11.5},
+                       Case{mip::Sense::Minimize, -7.0, -1.0}}) {
+    SCOPED_TRACE(c.constant);
+    mip::Env env;
+    mip::Model model(env);
+    mip::Var x(env, 0.0, 4.0, mip::VarType::Integer, "x");
+    mip::RowArray rows(env);
+    mip::Expr e(env);
+    e += x;
+    rows.add(e >= 1.5);
+    model.add(rows);
+    mip::Objective obj(env, c.constant, c.sense);
+    model.add(obj);
+    obj.setLinearCoef(x, 3.0);
+    mip::Solver solver(model);
+    ASSERT_TRUE(solve_quietly(solver));
+    EXPECT_EQ(solver.getObjValue(), c.optimum);
+    solver.exportModel(dir + "/m.lp");
+    const ReadBack cbc = cbc_read_back(dir, "m.lp"), glpk = glpsol_read_back(dir, "m.lp");
+    EXPECT_EQ(cbc.optimum, c.optimum) << cbc.log;
+    EXPECT_EQ(glpk.optimum, c.optimum) << glpk.log;
+    env.end();
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // Solves from several threads at once, each on a model of its own, all reach
@@ -319,27 +558,6 @@ TEST(Mip, SolvesFromSeveralThreads) {
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(optimal[t], kRounds) << "thread " << t;
 }
 
-// CLP aborts the process on objective coefficients of 1e25 and more: the
-// layer raises instead, and still solves just below.
-TEST(Mip, SolveRefusesObjectiveCoefficientsCbcAbortsOn) {
-  for (const double c : {9.9e24, 1e25, -1e30}) {
-    SCOPED_TRACE(c);
-    mip::Env env;
-    mip::Model model(env);
-    mip::Var x(env, 0.0, 1.0, mip::VarType::Integer, "x");
-    mip::Objective obj(env, 0.0, mip::Sense::Minimize);
-    model.add(obj);
-    obj.setLinearCoef(x, c);
-    mip::Solver solver(model);
-    if (std::fabs(c) < 1e25) {
-      EXPECT_TRUE(solve_quietly(solver));
-    } else {
-      EXPECT_THROW(solver.solve(), mip::Error);
-    }
-    env.end();
-  }
-}
-
 TEST(Mip, ObjectiveConstantCounts) {
   mip::Env env;
   mip::Model model(env);
@@ -355,7 +573,9 @@ TEST(Mip, ObjectiveConstantCounts) {
   mip::Solver solver(model);
   ASSERT_TRUE(solve_quietly(solver));
   EXPECT_EQ(solver.getObjValue(), 16.25);  // x = 2
-  EXPECT_NE(export_text(model).find(" obj: 3 x + 10.25\n"), std::string::npos);
+  const std::string lp = export_text(model);
+  EXPECT_NE(lp.find(" obj: 3 x + 10.25 constant#\n"), std::string::npos) << lp;
+  EXPECT_NE(lp.find(" constant# = 1\n"), std::string::npos) << lp;
   env.end();
 }
 
