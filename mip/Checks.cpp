@@ -47,26 +47,30 @@ std::string bounds_fault(double lower, double upper) {
 
 }  // namespace
 
+// The checks run on every number of the model and build a message only for
+// the one at fault: a model of n^2 variables is taken in without a string
+// made per variable.
 std::string solver_refusal(const Extracted& m) {
+  const auto taken = [](double value, double largest) { return std::fabs(value) <= largest; };
+  const auto bound_taken = [](double v, double infinite_side) {
+    return v == infinite_side || std::fabs(v) <= kLargestValue;
+  };
   for (std::size_t j = 0; j < m.col_name.size(); ++j) {
-    const std::string var = "variable \"" + m.col_name[j] + "\"";
-    std::string why = coefficient_fault(m.objective[j], kLargestObjective);
-    if (!why.empty()) return "objective coefficient of " + var + " " + why;
-    why = bounds_fault(m.col_lower[j], m.col_upper[j]);
-    if (!why.empty()) return var + " " + why;
+    if (!taken(m.objective[j], kLargestObjective))
+      return "objective coefficient of variable \"" + m.col_name[j] + "\" " +
+             coefficient_fault(m.objective[j], kLargestObjective);
+    if (!bound_taken(m.col_lower[j], -kInf) || !bound_taken(m.col_upper[j], kInf))
+      return "variable \"" + m.col_name[j] + "\" " + bounds_fault(m.col_lower[j], m.col_upper[j]);
   }
-  const std::string why = coefficient_fault(m.objective_constant, kLargestValue);
-  if (!why.empty()) return "the objective constant " + why;
+  if (!taken(m.objective_constant, kLargestValue))
+    return "the objective constant " + coefficient_fault(m.objective_constant, kLargestValue);
   for (const ExtractedRow& r : m.rows) {
-    const std::string row = "row \"" + r.name + "\"";
-    for (std::size_t t = 0; t < r.index.size(); ++t) {
-      const std::string why = coefficient_fault(r.value[t], kLargestValue);
-      if (!why.empty())
-        return "coefficient of variable \"" + m.col_name[static_cast<std::size_t>(r.index[t])] + "\" in " +
-               row + " " + why;
-    }
-    const std::string why = bounds_fault(r.lower, r.upper);
-    if (!why.empty()) return row + " " + why;
+    for (std::size_t t = 0; t < r.index.size(); ++t)
+      if (!taken(r.value[t], kLargestValue))
+        return "coefficient of variable \"" + m.col_name[static_cast<std::size_t>(r.index[t])] +
+               "\" in row \"" + r.name + "\" " + coefficient_fault(r.value[t], kLargestValue);
+    if (!bound_taken(r.lower, -kInf) || !bound_taken(r.upper, kInf))
+      return "row \"" + r.name + "\" " + bounds_fault(r.lower, r.upper);
   }
   return std::string();
 }

@@ -25,6 +25,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 #include <limits>
 #include <unordered_map>
 
@@ -54,11 +55,13 @@ const char* const kKeywords[] = {
     "sos",      "end",     "free",     "inf",      "infinity"};
 
 bool is_keyword(const std::string& name) {
+  // Keywords are letters and dots only: most names are told apart at their
+  // first digit or underscore, before any comparison.
   if (name.size() > 8) return false;
-  std::string lower(name);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char c : name)
+    if (!std::isalpha(static_cast<unsigned char>(c)) && c != '.') return false;
   for (const char* k : kKeywords)
-    if (lower == k) return true;
+    if (strcasecmp(name.c_str(), k) == 0) return true;
   return false;
 }
 
