@@ -511,6 +511,11 @@ TEST(Mip, ObjectiveConstantReadsBackEverywhere) {
     ASSERT_TRUE(solve_quietly(solver));
     EXPECT_EQ(solver.getObjValue(), c.optimum);
     solver.exportModel(dir + "/m.lp");
+    const std::string lp = slurp(dir + "/m.lp");
+    std::ostringstream term;
+    term << " obj: 3 x " << (c.constant < 0 ? "- " : "+ ") << std::fabs(c.constant) << " constant#\n";
+    EXPECT_NE(lp.find(term.str()), std::string::npos) << lp;
+    EXPECT_NE(lp.find(" constant# = 1\n"), std::string::npos) << lp;
     const ReadBack cbc = cbc_read_back(dir, "m.lp"), glpk = glpsol_read_back(dir, "m.lp");
     EXPECT_EQ(cbc.optimum, c.optimum) << cbc.log;
     EXPECT_EQ(glpk.optimum, c.optimum) << glpk.log;
@@ -556,27 +561,6 @@ TEST(Mip, SolvesFromSeveralThreads) {
   for (std::thread& th : threads) th.join();
   testing::internal::GetCapturedStdout();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(optimal[t], kRounds) << "thread " << t;
-}
-
-TEST(Mip, ObjectiveConstantCounts) {
-  mip::Env env;
-  mip::Model model(env);
-  mip::Var x(env, 0.0, 4.0, mip::VarType::Integer, "x");
-  mip::RowArray rows(env);
-  mip::Expr e(env);
-  e += x;
-  rows.add(e >= 1.5);
-  model.add(rows);
-  mip::Objective obj(env, 10.25, mip::Sense::Minimize);
-  model.add(obj);
-  obj.setLinearCoef(x, 3.0);
-  mip::Solver solver(model);
-  ASSERT_TRUE(solve_quietly(solver));
-  EXPECT_EQ(solver.getObjValue(), 16.25);  // x = 2
-  const std::string lp = export_text(model);
-  EXPECT_NE(lp.find(" obj: 3 x + 10.25 constant#\n"), std::string::npos) << lp;
-  EXPECT_NE(lp.find(" constant# = 1\n"), std::string::npos) << lp;
-  env.end();
 }
 
 // A model without variables: its rows hold constants only, and it is feasible
