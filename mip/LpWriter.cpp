@@ -17,8 +17,8 @@
 // - a number no reader can take back (a coefficient that is not finite, a
 //   right-hand side that is not, a bound that is not a number) is refused
 //   with an error rather than written;
-// - the file is replaced in one step, so that a failed write leaves the
-//   previous file as it was.
+// - the file is written by write_file, as a plain write: a write failing
+//   part way leaves it cut and raises FileError.
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -236,7 +236,7 @@ void write_lp(const Extracted& m, const std::string& file_name) {
   }
   out.put("End\n");
 
-  replace_file(file_name, out.text());
+  write_file(file_name, out.text());
 }
 
 }  // namespace mip
