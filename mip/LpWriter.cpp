@@ -19,15 +19,15 @@
 // - what the format cannot carry (a variable named like a keyword, a row
 //   with a range or with no finite bound) is refused with an error rather
 //   than written; numbers were checked when the solver took the model in;
-// - the file is replaced in one step, so that a failed write leaves the
-//   previous file as it was.
+// - the file is written by write_file, as a plain write: a write failing
+//   part way leaves it cut and raises FileError.
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <strings.h>
-#include <limits>
 #include <unordered_map>
+
+#include <strings.h>
 
 #include "Internal.h"
 
@@ -263,7 +263,7 @@ void write_lp(const Extracted& m, const std::string& file_name) {
   }
   out.put("End\n");
 
-  replace_file(file_name, out.text());
+  write_file(file_name, out.text());
 }
 
 }  // namespace mip

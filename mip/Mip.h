@@ -284,34 +284,14 @@ class Solver {
   double objective_value_ = 0.0;
 };
 
-// Writes `text` to the file at `path` with the outcome of a plain write
-// (open, truncate, write, close): the same file, owner, group, mode, links
-// and refusals, each refusal raising FileError with the system's reason (a
-// file this process may not write, a directory, a link loop, a missing
-// directory). A link is followed and stays a link; a link to nothing makes
-// the file it names.
-//
-// Where a new file can take the old one's place without any difference a
-// plain write would not make, the text goes to a new file in the same
-// directory that is renamed over the old one only once completely written
-// and closed, so that a failed write (a full disk, the file size limit)
-// leaves the earlier file whole and nothing else behind. That is the case
-// for a file not there yet, and for a regular file with a single name,
-// without set-user or set-group bits or an access list, whose owner and
-// group the new file has or can be given, in a directory that lets this
-// process create the new file and rename it. Everywhere else (a directory
-// this process may not write or a sticky one, a file of another owner that
-// cannot be given back, a file with several names, a device or a pipe) the
-// file is written in place, and a write failing part way leaves it cut, as a
-// plain write would.
-//
-// The new file is made without a name (O_TMPFILE) where the file system
-// allows, and named only once complete, so a process killed while writing
-// leaves nothing. Elsewhere, and in the instant between naming and renaming,
-// a killed process may leave the new file as ".<name>.XXXXXX" beside the
-// target. A process that runs under a file size limit should ignore SIGXFSZ,
-// so that a write beyond it fails with an error instead of killing it.
-void replace_file(const std::string& path, const std::string& text);
+// Writes `text` to the file at `path` as a plain write does (`cat > path`):
+// opened with O_WRONLY|O_CREAT|O_TRUNC and mode 0666, every byte written,
+// closed. The kernel's open alone follows links and decides what may be
+// written. Any failure raises FileError with the system's reason; a write
+// failing part way leaves the file cut. A process under a file size limit
+// should ignore SIGXFSZ, so that a write beyond it fails with an error
+// instead of killing the process.
+void write_file(const std::string& path, const std::string& text);
 
 }  // namespace mip
 

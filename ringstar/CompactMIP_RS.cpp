@@ -2,12 +2,14 @@
 // build the model, export it as "sortie.lp", solve, write the result file.
 #include "CompactMIP_RS.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <new>
@@ -277,20 +279,29 @@ int ringstar_main(int argc, char* argv[]) {
     result << i << ' ' << j << '\n';
     total += static_cast<double>(G.lengthTSP(i, j));
   }
-  // Written whole, then put in place: wherever a new file can stand for the
-  // old one, a failed write leaves no cut result and the earlier one whole.
+  // A plain write: one that fails, even part way (the file is then cut), is
+  // reported with its reason and fails the run.
   try {
-    mip::replace_file(result_file_name, result.str());
+    mip::write_file(result_file_name, result.str());
   } catch (const mip::FileError& e) {
     std::cerr << "cannot write the result file " << result_file_name << ": " << e.reason() << std::endl;
     return 1;
   }
-  std::cout << "RS found of value : " << total << std::endl;
+  std::cout << "RS found of value : " << total << '\n';
 
   // A full disk or a closed pipe on standard output must not pass for a
-  // successful run (the solver's log goes through C's stdout).
-  if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::cerr << "cannot write to standard output" << std::endl;
+  // successful run. The solver's log goes through C's stdout, the program's
+  // lines through std::cout into the same buffer; a write that failed
+  // earlier, from either, leaves only an error flag. The last line is
+  // flushed here rather than by std::endl so that a write failing now (as it
+  // does again on a full disk) keeps its reason.
+  if (std::fflush(stdout) != 0) {
+    const int err = errno;
+    std::cerr << "cannot write to standard output: " << std::strerror(err) << std::endl;
+    return 1;
+  }
+  if (std::ferror(stdout) || !std::cout) {
+    std::cerr << "cannot write to standard output: an earlier write failed" << std::endl;
     return 1;
   }
   return 0;

@@ -481,7 +481,7 @@ TEST_F(DotDrawings, HostileStemsReachDotWhole) {
 // Drawing files that cannot be created or written.
 
 TEST_F(DotDrawings, UnwritableFileIsReportedAndNotRendered) {
-  const bool have_dev_full = fs::exists("/dev/full");
+  std::string no_device;
   for (const Writer& w : all_writers()) {
     SCOPED_TRACE(w.name);
     C_Graph g;
@@ -496,12 +496,10 @@ TEST_F(DotDrawings, UnwritableFileIsReportedAndNotRendered) {
         {missing, "cannot create drawing file \"" + missing + w.dot_suffix + "\": No such file or directory\n"},
         {nul, "cannot create drawing file \"" + nul + w.dot_suffix + "\": the name holds a NUL character\n"},
     };
-    // A file that opens but refuses every byte.
-    if (have_dev_full) {
-      const std::string full = std::string("full_") + w.name;
-      fs::create_symlink("/dev/full", full + w.dot_suffix);
-      cases.push_back({full, "cannot write drawing file \"" + full + w.dot_suffix + "\"\n"});
-    }
+    // A file that opens but refuses every byte: a full device made here.
+    const std::string full = std::string("full_") + w.name;
+    no_device = make_device(full + w.dot_suffix, Device::Full);
+    if (no_device.empty()) cases.push_back({full, "cannot write drawing file \"" + full + w.dot_suffix + "\"\n"});
     for (const Case& c : cases) {
       testing::internal::CaptureStdout();
       testing::internal::CaptureStderr();
@@ -511,8 +509,9 @@ TEST_F(DotDrawings, UnwritableFileIsReportedAndNotRendered) {
       EXPECT_EQ(runs().size(), 0u);
     }
   }
-  // Nothing was created beside the /dev/full links.
+  // Nothing was created beside the full devices.
   for (const std::string& e : entries(".")) EXPECT_TRUE(starts_with(e, "full_")) << e;
+  if (!no_device.empty()) GTEST_SKIP() << "the case of a full device was not run: " << no_device;
 }
 
 }  // namespace

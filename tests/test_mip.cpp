@@ -146,9 +146,10 @@ TEST(Mip, ExportFailureRaises) {
   const std::string dir = make_temp_dir("mip-export-");
   // A missing directory, a directory in the file's place, and a device that
   // takes the open but fails every write.
-  const std::pair<std::string, std::string> cases[] = {{"/nonexistent-dir/x.lp", "No such file or directory"},
-                                                       {dir, "Is a directory"},
-                                                       {"/dev/full", "No space left on device"}};
+  std::vector<std::pair<std::string, std::string>> cases = {{dir + "/no/x.lp", "No such file or directory"},
+                                                            {dir, "Is a directory"}};
+  const std::string no_device = make_device(dir + "/full", Device::Full);
+  if (no_device.empty()) cases.emplace_back(dir + "/full", "No space left on device");
   for (const auto& [path, reason] : cases) {
     SCOPED_TRACE(path);
     try {
@@ -159,9 +160,10 @@ TEST(Mip, ExportFailureRaises) {
       EXPECT_EQ(std::string(e.what()), "cannot write \"" + path + "\": " + reason);
     }
   }
-  EXPECT_EQ(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator());
+  for (const auto& e : std::filesystem::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "full");
   std::filesystem::remove_all(dir);
   env.end();
+  if (!no_device.empty()) GTEST_SKIP() << "the case of a full device was not run: " << no_device;
 }
 
 // The numbers CBC cannot take (it crashes, aborts, drops the row or calls a

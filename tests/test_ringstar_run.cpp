@@ -3,14 +3,21 @@
 // optimum compared with a brute force over every ring of small instances.
 #include <gtest/gtest.h>
 
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,18 +63,22 @@ class RunDir : public testing::Test {
     std::ofstream(path(name)) << text;
   }
   // Arguments are test-controlled words; each is single-quoted for the shell.
-  RunResult run(const std::vector<std::string>& args) const {
+  // Standard output goes to `out`, a name in this directory, and is read
+  // back when that is a regular file (a device made here reads for ever).
+  RunResult run(const std::vector<std::string>& args, const std::string& out = "out.txt") const {
     std::string cmd = "cd '" + dir_ + "' && '" RINGSTAR_BIN "'";
     for (const std::string& a : args) cmd += " '" + a + "'";
-    cmd += " > out.txt 2> err.txt";
+    cmd += " > '" + out + "' 2> err.txt";
     const int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(path("out.txt")), slurp(path("err.txt"))};
+    const bool regular = std::filesystem::is_regular_file(path(out));
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, regular ? slurp(path(out)) : "", slurp(path("err.txt"))};
   }
 
-  // `ringstar inst 3` in this directory, run in a forked child: `before` runs
-  // first with the test's rights, then the child drops to `uid` if given.
-  // Standard output is dropped.
-  ChildResult run_in_child(const std::function<void()>& before, int uid = -1) const {
+  // `ringstar inst 3` in this directory, run in a forked child with standard
+  // output to `out`: `before` runs first with the test's rights, then the
+  // child drops to `uid` if given.
+  ChildResult run_in_child(const std::function<void()>& before, int uid = -1,
+                           const std::string& out = "out.txt") const {
     return in_child(
         [&] {
           if (::chdir(dir_.c_str()) != 0) return 125;
@@ -75,7 +86,7 @@ class RunDir : public testing::Test {
           return ringstar_main(3, const_cast<char**>(argv));
         },
         [&] {
-          std::freopen("/dev/null", "w", stdout);
+          if (!std::freopen(path(out).c_str(), "w", stdout)) std::perror("standard output");
           if (before) before();
         },
         uid);
@@ -398,112 +409,250 @@ TEST(LengthFault, TheLargestLengthIsTaken) {
   }
 }
 
-// A write that fails part way (here the file size limit, as on a full disk)
-// leaves the previous files whole and nothing else behind; the limit's
-// signal does not end the run unannounced.
-TEST_F(RunDir, FailedWritesLeaveThePreviousFiles) {
+// Beyond the file size limit the model's write fails part way: the run says
+// so with the reason and status 1 (the limit's signal does not end it
+// unannounced), the model is cut where the limit fell, and the run stops
+// before the result file, which an earlier run left.
+TEST_F(RunDir, SizeLimitCutsTheModelAndStopsTheRun) {
   write("inst.tsp", instance_text(random_points(8, 12)));
-  write("sortie.lp", "previous model\n");
+  ASSERT_EQ(run({"inst", "3"}).status, 0);
+  const std::string model = slurp(path("sortie.lp"));
+  ASSERT_GT(model.size(), 2048u);
   write("inst.rs", "previous result\n");
+  // bash counts the limit in blocks of 1024 bytes.
   const std::string cmd =
       "cd '" + dir_ + "' && bash -c \"ulimit -f 2; exec '" RINGSTAR_BIN "' inst 3\" > out.txt 2> err.txt";
   const int raw = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
   EXPECT_EQ(WEXITSTATUS(raw), 1);
   EXPECT_EQ(slurp(path("err.txt")), "cannot write \"sortie.lp\": File too large\n");
-  EXPECT_EQ(slurp(path("sortie.lp")), "previous model\n");
+  EXPECT_TRUE(slurp(path("sortie.lp")) == model.substr(0, 2048)) << "not the model's first 2048 bytes";
   EXPECT_EQ(slurp(path("inst.rs")), "previous result\n");
   EXPECT_EQ(names(), (std::set<std::string>{"inst.tsp", "sortie.lp", "inst.rs", "out.txt", "err.txt"}));
 }
 
-// The model is written, then the result file's write fails (the size limit
-// allows no byte; "sortie.lp" goes to a device, which the limit spares): the
-// earlier result stays whole, and nothing else is left.
-TEST_F(RunDir, FailedResultWriteLeavesThePreviousResult) {
+// The model is written, then the result file's write fails at its first
+// byte (a size limit of none; the model and standard output go to a null
+// device, which the limit spares): the result is cut, here to nothing, and
+// the run says so.
+TEST_F(RunDir, SizeLimitCutsTheResult) {
+  const std::string why = make_device(path("null"), Device::Null);
+  if (!why.empty()) GTEST_SKIP() << why;
   write("inst.tsp", instance_text(random_points(5, 15)));
   write("inst.rs", "previous result\n");
-  ASSERT_EQ(::symlink("/dev/null", path("sortie.lp").c_str()), 0);
-  const ChildResult r = run_in_child([] {
-    const rlimit none{0, 0};
-    ::setrlimit(RLIMIT_FSIZE, &none);
-  });
+  ASSERT_EQ(::symlink("null", path("sortie.lp").c_str()), 0);
+  const ChildResult r = run_in_child(
+      [] {
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+      },
+      -1, "null");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "cannot write the result file inst.rs: File too large\n");
-  EXPECT_EQ(slurp(path("inst.rs")), "previous result\n");
-  EXPECT_EQ(names(), (std::set<std::string>{"inst.tsp", "sortie.lp", "inst.rs"}));
+  EXPECT_EQ(slurp(path("inst.rs")), "");
+  EXPECT_EQ(names(), (std::set<std::string>{"inst.tsp", "sortie.lp", "null", "inst.rs"}));
 }
 
-// What an ordinary user meets: a working directory it may not write, where
-// both files exist and are its own, is written as a plain write would; a
-// result file it may not write is refused with the reason.
+// What an ordinary user meets: files of its own in a working directory it
+// may not write are written where they are; a file it may not write, or
+// may not create, is refused with the reason, and a refused model stops the
+// run before the result file.
 TEST_F(RunDir, AsAnOrdinaryUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
-  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
   struct Case {
     const char* name;
+    bool model_there;
     mode_t result_mode;
     int status;
     std::string err;
+    bool model_written, result_written;
   };
-  for (const Case& c : {Case{"read-only working directory", 0644, 0, ""},
-                        Case{"read-only result file", 0444, 1,
-                             "cannot write the result file inst.rs: Permission denied\n"}}) {
+  for (const Case& c :
+       {Case{"read-only working directory", true, 0644, 0, "", true, true},
+        Case{"read-only result file", true, 0444, 1, "cannot write the result file inst.rs: Permission denied\n",
+             true, false},
+        Case{"no model file in a read-only working directory", false, 0644, 1,
+             "cannot write \"sortie.lp\": Permission denied\n", false, false}}) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    std::remove(path("sortie.lp").c_str());
     write("inst.tsp", instance_text(random_points(5, 16)));
-    write("sortie.lp", "previous model\n");
     write("inst.rs", "previous result\n");
-    for (const char* name : {"sortie.lp", "inst.rs"}) ASSERT_EQ(::chown(path(name).c_str(), kNobody, kNobody), 0);
+    if (c.model_there) write("sortie.lp", "previous model\n");
+    for (const char* name : {"sortie.lp", "inst.rs"}) ::chown(path(name).c_str(), kNobody, kNobody);
     ASSERT_EQ(::chmod(path("inst.rs").c_str(), c.result_mode), 0);
+    const std::set<std::string> before = names();
     ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
     const ChildResult r = run_in_child({}, kNobody);
     ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_NE(slurp(path("sortie.lp")), "previous model\n");
-    EXPECT_EQ(slurp(path("inst.rs")) == "previous result\n", c.status != 0);
-    EXPECT_EQ(names(), (std::set<std::string>{"inst.tsp", "sortie.lp", "inst.rs"}));
+    EXPECT_EQ(exists(path("sortie.lp")) && slurp(path("sortie.lp")) != "previous model\n", c.model_written);
+    EXPECT_EQ(slurp(path("inst.rs")) != "previous result\n", c.result_written);
+    std::set<std::string> expected = before;
+    expected.insert("out.txt");
+    EXPECT_EQ(names(), expected);
   }
 }
 
-TEST_F(RunDir, ResultFileReplacedSafely) {
+// An earlier result is written over where it is: the same file, mode kept.
+TEST_F(RunDir, ResultFileWrittenInPlace) {
   write("inst.tsp", instance_text(random_points(5, 13)));
-  // An earlier result keeps its permissions when replaced.
   write("inst.rs", "previous result\n");
   ASSERT_EQ(::chmod(path("inst.rs").c_str(), 0640), 0);
-  RunResult r = run({"inst", "3"});
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(path("inst.rs").c_str(), &before), 0);
+  const RunResult r = run({"inst", "3"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(slurp(path("inst.rs")).rfind("3\n0\n", 0), 0u);
-  struct stat st {};
-  ASSERT_EQ(::stat(path("inst.rs").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-
-  // A result path that names a device failing every write: the error, and
-  // the link left where it was.
-  std::remove(path("inst.rs").c_str());
-  ASSERT_EQ(::symlink("/dev/full", path("inst.rs").c_str()), 0);
-  r = run({"inst", "3"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "cannot write the result file inst.rs: No space left on device\n");
-  EXPECT_EQ(r.out.find("RS found of value"), std::string::npos);
-  ASSERT_EQ(::lstat(path("inst.rs").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat(path("inst.rs").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
 }
 
-TEST_F(RunDir, UnwritableStandardOutputIsAnError) {
+// A device that takes the open and fails every write, in the result's place
+// (through a link) or as standard output: the reason, status 1, and the
+// link left where it was.
+TEST_F(RunDir, FullDeviceIsAnError) {
+  const std::string why = make_device(path("full"), Device::Full);
+  if (!why.empty()) GTEST_SKIP() << why;
   write("inst.tsp", instance_text(random_points(5, 14)));
-  const int raw =
-      std::system(("cd '" + dir_ + "' && '" RINGSTAR_BIN "' inst 3 > /dev/full 2> err.txt").c_str());
-  ASSERT_TRUE(WIFEXITED(raw));
-  EXPECT_EQ(WEXITSTATUS(raw), 1);
-  EXPECT_EQ(slurp(path("err.txt")), "cannot write to standard output\n");
-  // The result file was complete before standard output was checked.
   C_Graph g;
   std::istringstream in(slurp(path("inst.tsp")));
   testing::internal::CaptureStdout();
   ASSERT_TRUE(g.read_undirected_complete_TSP(in));
   testing::internal::GetCapturedStdout();
+
+  ASSERT_EQ(::symlink("full", path("inst.rs").c_str()), 0);
+  RunResult r = run({"inst", "3"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "cannot write the result file inst.rs: No space left on device\n");
+  EXPECT_EQ(r.out.find("RS found of value"), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(::lstat(path("inst.rs").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::unlink(path("inst.rs").c_str()), 0);
+
+  r = run({"inst", "3"}, "full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "cannot write to standard output: No space left on device\n");
+  // The result file was complete before standard output was checked.
   check_result_file(slurp(path("inst.rs")), g, 3);
+  EXPECT_EQ(names(), (std::set<std::string>{"inst.tsp", "full", "sortie.lp", "inst.rs", "out.txt", "err.txt"}));
+}
+
+#if defined(__x86_64__)
+// Runs `body` in a forked child that this process traces: the `nth` write(2)
+// to file descriptor 1 fails with `error` without reaching the file, and
+// every other system call runs as it is. (The C library makes its own writes
+// by internal calls, which no function of this program can stand in for.)
+// Sets `failed` to the bytes of that write; a status of 125 means the child
+// could not be traced.
+ChildResult fail_one_write(const std::function<int()>& body, const std::function<void()>& before, int nth,
+                           int error, std::string& failed) {
+  std::cout.flush();
+  std::fflush(nullptr);
+  int err_pipe[2];
+  if (::pipe(err_pipe) != 0) return {-1, "pipe failed"};
+  const pid_t child = ::fork();
+  if (child < 0) return {-1, "fork failed"};
+  if (child == 0) {
+    ::close(err_pipe[0]);
+    ::dup2(err_pipe[1], 2);
+    ::close(err_pipe[1]);
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+      std::perror("ptrace");
+      ::_exit(125);
+    }
+    ::raise(SIGSTOP);
+    before();
+    const int status = body();
+    std::cout.flush();
+    std::fflush(nullptr);
+    ::_exit(status);
+  }
+  ::close(err_pipe[1]);
+  int raw = 0;
+  ::waitpid(child, &raw, 0);
+  if (WIFSTOPPED(raw)) {
+    ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int writes = 0, signal = 0;
+    bool entering = true, failing = false;
+    for (;;) {
+      if (::ptrace(PTRACE_SYSCALL, child, nullptr, signal) != 0 || ::waitpid(child, &raw, 0) != child) break;
+      signal = 0;
+      if (!WIFSTOPPED(raw)) break;  // ended
+      if (WSTOPSIG(raw) != (SIGTRAP | 0x80)) {
+        signal = WSTOPSIG(raw);  // the child's own signal, passed on
+        continue;
+      }
+      user_regs_struct regs {};
+      ::ptrace(PTRACE_GETREGS, child, nullptr, &regs);
+      if (entering && regs.orig_rax == SYS_write && regs.rdi == 1 && ++writes == nth) {
+        failed.resize(regs.rdx);
+        const iovec local{failed.data(), failed.size()};
+        const iovec remote{reinterpret_cast<void*>(regs.rsi), failed.size()};
+        ::process_vm_readv(child, &local, 1, &remote, 1, 0);
+        regs.orig_rax = static_cast<unsigned long long>(-1);  // no such call: the write is skipped
+        ::ptrace(PTRACE_SETREGS, child, nullptr, &regs);
+        failing = true;
+      } else if (!entering && failing) {
+        regs.rax = static_cast<unsigned long long>(-error);
+        ::ptrace(PTRACE_SETREGS, child, nullptr, &regs);
+        failing = false;
+      }
+      entering = !entering;
+    }
+  }
+  if (!WIFEXITED(raw) && !WIFSIGNALED(raw)) {  // tracing broke off
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &raw, 0);
+  }
+  std::string err;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(err_pipe[0], buf, sizeof buf)) > 0;) err.append(buf, static_cast<std::size_t>(n));
+  ::close(err_pipe[0]);
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), err};
+}
+#endif
+
+// The solver's log goes through C's stdout, the program's lines through
+// std::cout, both into stdout's buffer; whichever call fills or ends a line
+// makes the write. Line-buffered, as on a terminal, the node count, "ici"
+// and "Wrote LP on file" are the first three writes and the log's first
+// line the fourth: failing that one alone leaves std::cout without an
+// error, and only C's error flag tells the output is incomplete.
+TEST_F(RunDir, FailedSolverLogWriteIsAnError) {
+#if defined(__x86_64__)
+  write("inst.tsp", instance_text(random_points(5, 17)));
+  std::string failed;
+  const ChildResult r = fail_one_write(
+      [&] {
+        if (::chdir(dir_.c_str()) != 0) return 124;
+        const char* argv[] = {"ringstar", "inst", "3", nullptr};
+        return ringstar_main(3, const_cast<char**>(argv));
+      },
+      [&] {
+        if (!std::freopen(path("out.txt").c_str(), "w", stdout)) std::perror("standard output");
+        std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+      },
+      4, ENOSPC, failed);
+  if (r.status == 125) GTEST_SKIP() << "this process may not trace its child: " << r.err;
+  ASSERT_FALSE(failed.empty()) << "fewer than four writes to standard output";
+  const std::string out = slurp(path("out.txt"));
+  // The failed write was the log's: every line of the program's own is there.
+  std::size_t at = 0;
+  for (const std::string line : {"5\n", "ici\n", "Wrote LP on file\n", "Solution status = Optimal\n",
+                                 "Solution value  = ", "RS found of value : "}) {
+    const std::size_t found = out.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing: " << line << "the failed write: " << failed;
+    at = found + line.size();
+  }
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "cannot write to standard output: an earlier write failed\n");
+#else
+  GTEST_SKIP() << "failing one write of a traced child is written for x86-64 only";
+#endif
 }
 
 TEST_F(RunDir, BaseNameWithDirectory) {
@@ -621,7 +770,7 @@ TEST_F(RunDir, OtherSolversReadTheExportAlike) {
     std::vector<std::pair<double, double>> pts(n, {1.0, 2.0});
     write("tiny.tsp", instance_text(pts));
     run({"tiny", "3"});
-    EXPECT_EQ(std::system(("cd '" + dir_ + "' && glpsol --lp sortie.lp --check > /dev/null 2>&1").c_str()), 0)
+    EXPECT_EQ(std::system(("cd '" + dir_ + "' && glpsol --lp sortie.lp --check > check.log 2>&1").c_str()), 0)
         << "n=" << n;
     EXPECT_EQ(std::system(("cd '" + dir_ + "' && cbc sortie.lp solve 2>&1 | grep -q 'infeasible'").c_str()), 0)
         << "n=" << n;

@@ -203,11 +203,9 @@ TEST_F(SvgDrawings, UnwritableFileIsReported) {
       {"no/such/dir/p", true, "cannot create drawing file \"no/such/dir/p_G_tour.svg\": No such file or directory\n"},
       {nul, false, "cannot create drawing file \"" + nul + "_G_nodes.svg\": the name holds a NUL character\n"},
   };
-  // A file that opens but refuses every byte.
-  if (fs::exists("/dev/full")) {
-    fs::create_symlink("/dev/full", "full_G_tour.svg");
-    cases.push_back({"full", true, "cannot write drawing file \"full_G_tour.svg\"\n"});
-  }
+  // A file that opens but refuses every byte: a full device made here.
+  const std::string no_device = make_device("full_G_tour.svg", Device::Full);
+  if (no_device.empty()) cases.push_back({"full", true, "cannot write drawing file \"full_G_tour.svg\"\n"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     testing::internal::CaptureStderr();
@@ -219,6 +217,7 @@ TEST_F(SvgDrawings, UnwritableFileIsReported) {
   }
   // Nothing was created under a cut-down name.
   for (const auto& e : fs::directory_iterator(".")) EXPECT_EQ(e.path().filename(), "full_G_tour.svg");
+  if (!no_device.empty()) GTEST_SKIP() << "the case of a full device was not run: " << no_device;
 }
 
 }  // namespace
