@@ -27,7 +27,8 @@
 // called unbounded), variable bounds 5.6e19 and row coefficients 1.8e20
 // (taken for infinite: feasible models called infeasible), objective
 // coefficients 1e25 (CLP aborts the process), the objective constant 1e30;
-// the limits keep a margin of 1000 below the least of these. Within them,
+// each limit keeps a margin of 1000 below the least of the magnitudes it
+// guards. Within them,
 // a model whose optimum needs a variable value below CBC's tolerances (as
 // c x + y >= 5 with c from 5.6e7 on, x continuous) is still solved only to
 // those tolerances.
