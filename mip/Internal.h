@@ -22,12 +22,10 @@ struct VarData {
 };
 
 struct ArrayData {
-  std::uint64_t env = 0;
   std::vector<Range> rows;
 };
 
 struct ObjectiveData {
-  std::uint64_t env = 0;
   double constant = 0.0;
   Sense sense = Sense::Minimize;
   std::string name;
@@ -36,7 +34,6 @@ struct ObjectiveData {
 };
 
 struct ModelData {
-  std::uint64_t env = 0;
   std::string name;
   std::vector<const ArrayData*> arrays;  // in the order added
   const ObjectiveData* objective = nullptr;

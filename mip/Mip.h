@@ -28,10 +28,9 @@
 // (taken for infinite: feasible models called infeasible), objective
 // coefficients 1e25 (CLP aborts the process), the objective constant 1e30;
 // each limit keeps a margin of 1000 below the least of the magnitudes it
-// guards. Within them,
-// a model whose optimum needs a variable value below CBC's tolerances (as
-// c x + y >= 5 with c from 5.6e7 on, x continuous) is still solved only to
-// those tolerances.
+// guards. Within them, a model whose optimum needs a variable value below
+// CBC's tolerances (as c x + y >= 5 with c from 5.6e7 on, x continuous) is
+// still solved only to those tolerances.
 //
 // Environments may be used from several threads, each its own; solves then
 // run one at a time, since CBC's driver keeps process-wide state.
@@ -191,6 +190,7 @@ class RowArray {
   int getSize() const;
   // Raises Error once the environment has ended.
   ArrayData* data() const;
+  const EnvId& env() const { return env_; }
 
  private:
   EnvId env_;
@@ -207,6 +207,7 @@ class Objective {
   void setLinearCoef(const Var& v, double coef);
   // Raises Error once the environment has ended.
   ObjectiveData* data() const;
+  const EnvId& env() const { return env_; }
 
  private:
   EnvId env_;
@@ -276,7 +277,7 @@ class Solver {
 
  private:
   std::unique_ptr<Extracted> model_;
-  std::uint64_t env_;
+  std::uint64_t env_ = 0;
   // Why the solver does not take the model; empty when it does.
   std::string refusal_;
   int threads_ = 0;

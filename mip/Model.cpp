@@ -161,9 +161,7 @@ Range operator>=(Expr e, double rhs) {
 
 // ---- RowArray ----
 
-RowArray::RowArray(Env env) : env_(env.id()), data_(&env.data()->arrays.emplace_back()) {
-  data_->env = env_.serial;
-}
+RowArray::RowArray(Env env) : env_(env.id()), data_(&env.data()->arrays.emplace_back()) {}
 
 ArrayData* RowArray::data() const {
   live(env_);
@@ -171,7 +169,8 @@ ArrayData* RowArray::data() const {
 }
 
 void RowArray::add(Range row) {
-  same_env(data()->env, row.expr().env());
+  live(env_);
+  same_env(env_.serial, row.expr().env());
   data_->rows.push_back(std::move(row));
 }
 
@@ -188,7 +187,6 @@ int RowArray::getSize() const { return static_cast<int>(data()->rows.size()); }
 
 Objective::Objective(Env env, double constant, Sense sense, const char* name)
     : env_(env.id()), data_(&env.data()->objectives.emplace_back()) {
-  data_->env = env_.serial;
   data_->constant = constant;
   data_->sense = sense;
   data_->name = name ? name : "";
@@ -201,7 +199,8 @@ ObjectiveData* Objective::data() const {
 
 void Objective::setLinearCoef(const Var& v, double coef) {
   var_data(v);
-  same_env(data()->env, v.env().serial);
+  live(env_);
+  same_env(env_.serial, v.env().serial);
   const std::size_t k = static_cast<std::size_t>(v.index());
   if (data_->coef.size() <= k) {
     const std::size_t n = live(env_)->vars.size();
@@ -215,7 +214,6 @@ void Objective::setLinearCoef(const Var& v, double coef) {
 // ---- Model ----
 
 Model::Model(Env env, const char* name) : env_(env.id()), data_(&env.data()->models.emplace_back()) {
-  data_->env = env_.serial;
   data_->name = name ? name : "";
 }
 
@@ -225,13 +223,13 @@ ModelData* Model::data() const {
 }
 
 void Model::add(const RowArray& rows) const {
-  same_env(data()->env, rows.data()->env);
-  data_->arrays.push_back(rows.data());
+  same_env(env_.serial, rows.env().serial);
+  data()->arrays.push_back(rows.data());
 }
 
 void Model::add(const Objective& objective) const {
   if (data()->objective != nullptr) throw Error("a model holds one objective only");
-  same_env(data_->env, objective.data()->env);
+  same_env(env_.serial, objective.env().serial);
   data_->objective = objective.data();
 }
 
@@ -239,7 +237,7 @@ void Model::add(const Objective& objective) const {
 
 Solver::Solver(const Model& model) : model_(new Extracted) {
   const ModelData& md = *model.data();
-  env_ = md.env;
+  env_ = model.env().serial;
   Extracted& m = *model_;
   const std::vector<VarData>* vars = &live(model.env())->vars;
   const std::size_t n = vars->size();
