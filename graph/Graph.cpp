@@ -4,10 +4,12 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <system_error>
 
 bool C_node::test_neighbour(int a) const {
   for (const C_link* l : incident_links)
@@ -119,6 +121,70 @@ bool fail(std::string* error, const std::string& why) {
   return false;
 }
 
+// Converts a whole word to the float that the stream's `>> float` gives for
+// it, so that every file read before reads to the same bits. The word must be
+// a decimal number and nothing else, [+-]digits[.digits][(e|E)[+-]digits] with
+// a digit on at least one side of the point: the stream's extraction would
+// take the leading number of "15abc", "15,5" or "0x0F" and leave the rest to
+// be read as the next word, shifting every later entry. from_chars alone would
+// also take "inf", "nan" and hexadecimal forms, which are not coordinates.
+// Unlike the stream, the conversion ignores any locale the stream carries:
+// instances are written with a decimal point.
+//
+// A value too small for a float reads as a zero of its sign, subnormals as
+// themselves, as the stream reads them; one too large is refused, as the
+// stream refuses it. Returns why the word is refused, or null when it is read.
+const char* read_coordinate(const std::string& word, float& value) {
+  const char* const begin = word.data();
+  const char* const end = begin + word.size();
+  const char* p = begin;
+  if (p != end && (*p == '+' || *p == '-')) ++p;
+  // The decimal order of the mantissa: the value is below 10^order and at
+  // least 10^(order-1). Only its sign matters, to tell overflow from
+  // underflow, which from_chars reports alike.
+  long long order = 0;
+  bool significant = false, digits = false;
+  for (; p != end && std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+    digits = true;
+    if (*p != '0') significant = true;
+    if (significant) ++order;
+  }
+  if (p != end && *p == '.') {
+    for (++p; p != end && std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+      digits = true;
+      if (*p != '0') significant = true;
+      if (!significant) --order;
+    }
+  }
+  const char* const not_a_number = "is not a number";
+  if (!digits) return not_a_number;
+  long long exponent = 0;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '+' || *p == '-')) ++p;
+    if (p == end || !std::isdigit(static_cast<unsigned char>(*p))) return not_a_number;
+    for (; p != end && std::isdigit(static_cast<unsigned char>(*p)); ++p)
+      if (exponent < 1000000) exponent = exponent * 10 + (*p - '0');  // far beyond any float
+    if (negative) exponent = -exponent;
+  }
+  if (p != end) return not_a_number;
+
+  // from_chars takes a minus sign but no plus sign.
+  const char* const from = *begin == '+' ? begin + 1 : begin;
+  const std::from_chars_result r = std::from_chars(from, end, value, std::chars_format::general);
+  if (r.ec == std::errc::result_out_of_range) {
+    if (order + exponent > 0) return "is beyond the range of a float";
+    value = *begin == '-' ? -0.0f : 0.0f;
+    return nullptr;
+  }
+  return r.ec == std::errc() && r.ptr == end ? nullptr : not_a_number;
+}
+
+std::string entry_name(int i, int n) {
+  return "node entry " + std::to_string(i + 1) + " of " + std::to_string(n);
+}
+
 }  // namespace
 
 bool C_Graph::read_undirected_complete_TSP(std::istream& in, std::string* error) {
@@ -150,13 +216,20 @@ bool C_Graph::read_undirected_complete_TSP(std::istream& in, std::string* error)
   // entry or a failed allocation leaves the graph as it was.
   std::vector<C_node> read(static_cast<std::size_t>(n));
   float bx_max = 0.0f, by_max = 0.0f, bx_min = 1000000.0f, by_min = 1000000.0f;
+  std::string label, x, y;
   for (int i = 0; i < n; ++i) {
     C_node& v = read[i];
     v.num = i;
-    std::string label;
-    if (!(in >> label >> v.x >> v.y))
-      return fail(error, "node entry " + std::to_string(i + 1) + " of " + std::to_string(n) +
-                             " is missing or its coordinates are not numbers");
+    if (!(in >> label >> x >> y))
+      return fail(error, entry_name(i, n) +
+                             " is missing: the input ends before its label and two coordinates");
+    const std::string* word = &x;
+    const char* refused = read_coordinate(x, v.x);
+    if (!refused) {
+      word = &y;
+      refused = read_coordinate(y, v.y);
+    }
+    if (refused) return fail(error, entry_name(i, n) + ": \"" + *word + "\" " + refused);
     if (v.x > bx_max) bx_max = v.x;
     if (v.y > by_max) by_max = v.y;
     if (v.x < bx_min) bx_min = v.x;

@@ -98,9 +98,10 @@ class C_Graph {
   // Returns false, with a one-line reason in *error when error is not null,
   // when the instance cannot be read: a missing "DIMENSION" or
   // "NODE_COORD_SECTION" keyword, a count that cannot be read, a negative
-  // count or one for which n(n-1) overflows an int, a coordinate that is
-  // missing or not a number. On failure nothing is printed and the graph is
-  // left as it was (a new graph stays empty). On success the tables describe
+  // count or one for which n(n-1) overflows an int, a missing coordinate, a
+  // coordinate word that is not wholly a decimal number ("15abc", "0x0F",
+  // "inf"), or one beyond a float's range. On failure nothing is printed and
+  // the graph is left as it was (a new graph stays empty). On success the tables describe
   // the new instance alone: the links of a graph read before are freed.
   //
   // A failed allocation (std::bad_alloc, passed on to the caller) also leaves

@@ -282,6 +282,8 @@ TEST_F(RunDir, AllNodesOnTheRing) {
 
 TEST_F(RunDir, RefusedCommandLinesAndInstances) {
   write("ok.tsp", instance_text(random_points(5, 4)));
+  std::string glued = slurp(std::string(PROJECT_DIR) + "/examples/ring10.tsp");
+  glued.replace(glued.find("\n3 85 15\n"), 9, "\n3 85 15abc\n");
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -299,6 +301,8 @@ TEST_F(RunDir, RefusedCommandLinesAndInstances) {
       {"coordinate not a number", {"bad", "3"},
        "DIMENSION : 3\nNODE_COORD_SECTION\n1 0 0\n2 one 1\n3 2 0\n", "file bad.tsp: node entry 2"},
       {"negative count", {"bad", "3"}, "DIMENSION : -1\nNODE_COORD_SECTION\n", "file bad.tsp: negative"},
+      {"letters glued to a coordinate", {"bad", "4"}, glued,
+       "file bad.tsp: node entry 3 of 10: \"15abc\" is not a number\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

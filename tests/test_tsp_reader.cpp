@@ -2,13 +2,17 @@
 // link numbering, incidence lists, the undirected view's ids, and the errors.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <list>
 #include <map>
+#include <random>
 #include <sstream>
 #include <type_traits>
 
 #include "Graph.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -62,6 +66,11 @@ struct ErrorCase {
   const char* message_part;
 };
 
+// Three entries and "EOF", entry 2 having the coordinate words x and y.
+std::string entry2(const std::string& x, const std::string& y) {
+  return "DIMENSION : 3\nNODE_COORD_SECTION\n1 0 0\n2 " + x + " " + y + "\n3 6 0\nEOF\n";
+}
+
 TEST(TspReader, RefusesWhatItCannotRead) {
   const std::vector<ErrorCase> cases = {
       {"no keyword", "NAME : t\n" + std::string(kCoords3), "no \"DIMENSION\" keyword"},
@@ -74,10 +83,27 @@ TEST(TspReader, RefusesWhatItCannotRead) {
       {"count too large", "DIMENSION : 46342\n" + std::string(kCoords3), "too large"},
       {"count beyond int", "DIMENSION : 99999999999\n" + std::string(kCoords3), "not an integer"},
       {"no coordinate section", "DIMENSION : 3\n1 0 0\n2 3 4\n3 6 0\n", "NODE_COORD_SECTION"},
-      {"entry missing", "DIMENSION : 3\nNODE_COORD_SECTION\n1 0 0\n2 3 4\n", "node entry 3 of 3"},
+      {"entry missing", "DIMENSION : 3\nNODE_COORD_SECTION\n1 0 0\n2 3 4\n",
+       "node entry 3 of 3 is missing"},
       {"coordinate not a number", "DIMENSION : 3\nNODE_COORD_SECTION\n1 0 0\n2 x 4\n3 6 0\n",
-       "node entry 2 of 3"},
-      {"y missing at end", "DIMENSION : 1\nNODE_COORD_SECTION\n1 5", "node entry 1 of 1"},
+       "node entry 2 of 3: \"x\" is not a number"},
+      {"y missing at end", "DIMENSION : 1\nNODE_COORD_SECTION\n1 5",
+       "node entry 1 of 1 is missing"},
+      // A number with something glued after it: reading only the number would
+      // shift every later entry by a word and, with a word to spare at the
+      // end, read a different instance.
+      {"letters after y", entry2("3", "15abc"), "node entry 2 of 3: \"15abc\" is not a number"},
+      {"decimal comma", entry2("15,5", "4"), "node entry 2 of 3: \"15,5\" is not a number"},
+      {"hexadecimal", entry2("3", "0x0F"), "node entry 2 of 3: \"0x0F\" is not a number"},
+      {"two points", entry2("7.5.5", "4"), "node entry 2 of 3: \"7.5.5\" is not a number"},
+      {"hexadecimal float", entry2("0x1p3", "4"), "node entry 2 of 3: \"0x1p3\" is not a number"},
+      {"exponent without digits", entry2("3", "1e+"), "node entry 2 of 3: \"1e+\" is not a number"},
+      {"infinity", entry2("3", "inf"), "node entry 2 of 3: \"inf\" is not a number"},
+      {"not a number", entry2("nan", "4"), "node entry 2 of 3: \"nan\" is not a number"},
+      {"beyond a float", entry2("3", "1e39"),
+       "node entry 2 of 3: \"1e39\" is beyond the range of a float"},
+      {"beyond a float below", entry2("-3.5e38", "4"),
+       "node entry 2 of 3: \"-3.5e38\" is beyond the range of a float"},
   };
   for (const ErrorCase& c : cases) {
     C_Graph g;
@@ -182,6 +208,85 @@ TEST(TspReader, LabelsIgnoredAndNumberForms) {
   // All y negative: the box's max_y stays at its start value 0.
   EXPECT_EQ(g.max_y, 0.0f);
   EXPECT_EQ(g.min_y, -3.0f);
+}
+
+// How `std::istringstream >> float` takes a word: whether it reads a number,
+// the number, and whether the number is the whole word.
+struct Streamed {
+  bool ok;
+  float value;
+  bool whole;
+};
+
+Streamed stream_float(const std::string& word) {
+  std::istringstream in(word);
+  Streamed s{false, 0.0f, false};
+  s.ok = static_cast<bool>(in >> s.value);
+  in.clear();
+  s.whole = in.peek() == std::char_traits<char>::eof();
+  return s;
+}
+
+bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Files that read before read to the same floats.
+TEST(TspReader, ShippedInstancesReadAsTheStreamReadsThem) {
+  for (const std::string file :
+       {DATA_DIR "/att48.tsp", DATA_DIR "/eil51.tsp", PROJECT_DIR "/examples/ring10.tsp"}) {
+    const std::string text = slurp(file);
+    C_Graph g;
+    const ReadResult r = read(g, text);
+    ASSERT_TRUE(r.ok) << file << ": " << r.error;
+    std::istringstream words(text.substr(text.find("NODE_COORD_SECTION")));
+    std::string word, label, x, y;
+    words >> word;
+    for (int i = 0; i < g.node_count; ++i) {
+      ASSERT_TRUE(words >> label >> x >> y) << file;
+      EXPECT_TRUE(same_bits(g.nodes[i].x, stream_float(x).value)) << file << " " << x;
+      EXPECT_TRUE(same_bits(g.nodes[i].y, stream_float(y).value)) << file << " " << y;
+    }
+  }
+}
+
+// A coordinate word is read when the stream's extraction reads all of it, to
+// the same float; when the stream stops at its largest float the word is
+// refused as beyond the range, and otherwise as not a number.
+TEST(TspReader, CoordinateWordsReadAsTheStreamReadsThem) {
+  std::vector<std::string> words = {
+      "1.5e1", "-0.25", "+3", ".5", "5.", "-.5", "+.5", "1E3", "1e+5", "1.e5", "00012", "-0", "+0",
+      "1e0000000000000000000001", "0.1", "16777217", "3.4028235e38", "3.40282356e38",
+      "-3.40282357e38", "1.17549435e-38", "1e-40", "1.4e-45", "7.1e-46", "7e-46", "1e-50", "-1e-50",
+      "1e-99999", "1e99999", "0e999999999999999999999",
+      "1000000000000000000000000000000000000000000e-3",
+      "0.00000000000000000000000000000000000000000000000000000000001e60",
+      "1e", "e5", ".", "-", "+-1", "1e5e5", "1..2", "infinity", "-inf", "NAN", "0x1p3", "1,5"};
+  std::mt19937 gen(7);
+  const std::string alphabet = "0123456789012345678901234567890123456789..eE+-+-x,ainf";
+  for (int k = 0; k < 2000; ++k) {
+    std::string w(1 + gen() % 10, ' ');
+    for (char& c : w) c = alphabet[gen() % alphabet.size()];
+    words.push_back(w);
+  }
+  for (int k = 0; k < 2000; ++k) {
+    char printed[64];
+    const double value = std::ldexp(double(gen()) / 4294967296.0, int(gen() % 300) - 160);
+    std::snprintf(printed, sizeof printed, k % 2 ? "%.9g" : "%.20e", k % 3 ? value : -value);
+    words.push_back(printed);
+  }
+  for (const std::string& w : words) {
+    const Streamed s = stream_float(w);
+    C_Graph g;
+    const ReadResult r = read(g, "DIMENSION : 1\nNODE_COORD_SECTION\n1 " + w + " 0\n");
+    if (s.ok && s.whole) {
+      ASSERT_TRUE(r.ok) << w << ": " << r.error;
+      EXPECT_TRUE(same_bits(g.nodes[0].x, s.value)) << w << ": " << g.nodes[0].x << " vs "
+                                                    << s.value;
+    } else {
+      const bool beyond = s.whole && std::fabs(s.value) == FLT_MAX;
+      EXPECT_EQ(r.error, "node entry 1 of 1: \"" + w + "\" is " +
+                             (beyond ? "beyond the range of a float" : "not a number"));
+    }
+  }
 }
 
 TEST(TspReader, LengthIsUnroundedEuclidean) {
