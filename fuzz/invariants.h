@@ -22,8 +22,9 @@ namespace fuzz {
 
 // Tables, numbering, ends, lists and the view built by the reader. A link is
 // listed by both ends (twice by its one node for a loop) when undirected, by
-// its tail alone when directed.
-inline void check_store(const C_Graph& g) {
+// its tail alone when directed. Nodes weigh 1 from the DIMACS and GRA
+// readers, 0 from the TSP reader.
+inline void check_store(const C_Graph& g, float node_weight = 1.0f) {
   const int n = g.node_count;
   if (n < 0 || static_cast<std::size_t>(n) != g.nodes.size()) broken("node_count vs nodes", n);
   if (g.link_count < 0 || static_cast<std::size_t>(g.link_count) != g.links.size())
@@ -32,7 +33,7 @@ inline void check_store(const C_Graph& g) {
   for (int i = 0; i < n; ++i) {
     const C_node& v = g.nodes[i];
     if (v.num != i) broken("node num", i);
-    if (v.weight != 1.0f) broken("node weight", i);
+    if (v.weight != node_weight) broken("node weight", i);
     for (const C_link* l : v.incident_links) {
       if (l == nullptr || l->num < 0 || l->num >= g.link_count || g.links[l->num] != l)
         broken("listed link not in the table", i);

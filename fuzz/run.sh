@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the reader fuzz targets with clang (address and undefined-behaviour
-# sanitizers) and runs each for the number of seconds given as the first
-# argument (default 60). Exits non-zero when a target crashes, hangs, runs
-# out of memory or finds a broken invariant; the input that did it is left
-# under <build>/fuzz/artifacts_<target>/.
+# Builds the fuzz targets of the TSP, DIMACS and GRA readers with clang
+# (address and undefined-behaviour sanitizers) and runs each for the number
+# of seconds given as the first argument (default 60). Exits non-zero when a
+# target crashes, hangs, runs out of memory or finds a broken invariant; the
+# input that did it is left under <build>/fuzz/artifacts_<target>/.
 #
 #   bash fuzz/run.sh [seconds] [build dir]
 #
@@ -19,10 +19,10 @@ build="${2:-$repo/build-fuzz}"
 
 CXX=clang++ cmake -S "$repo" -B "$build" -DRINGSTAR_FUZZ=ON -DRINGSTAR_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j4 --target fuzz_dimacs fuzz_gra >/dev/null
+cmake --build "$build" -j4 --target fuzz_tsp fuzz_dimacs fuzz_gra >/dev/null
 
 status=0
-for target in dimacs gra; do
+for target in tsp dimacs gra; do
   corpus="$build/fuzz/corpus_$target"
   artifacts="$build/fuzz/artifacts_$target"
   mkdir -p "$corpus" "$artifacts"
