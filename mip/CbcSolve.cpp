@@ -111,14 +111,21 @@ CbcOutcome run_cbc(const Extracted& m, int threads_setting) {
     const double* best = model.bestSolution();
     if (best != nullptr && model.getNumCols() == ncol) {
       outcome.solution.assign(best, best + ncol);
-      double obj = m.objective_constant;
+      // The constant goes in last, as CBC and GLPK add it: first, it would
+      // be lost in large partial sums that cancel out.
+      double obj = 0.0;
       for (int j = 0; j < ncol; ++j)
         obj += m.objective[static_cast<std::size_t>(j)] * outcome.solution[static_cast<std::size_t>(j)];
-      outcome.objective_value = obj;
+      outcome.objective_value = obj + m.objective_constant;
       outcome.status = model.isProvenOptimal() ? Status::Optimal : Status::Feasible;
-    } else if (model.isProvenInfeasible()) {
+    } else if (model.isProvenInfeasible() && !model.solver()->isProvenDualInfeasible()) {
       outcome.status = Status::Infeasible;
-    } else if (model.isContinuousUnbounded()) {
+    } else if (model.isProvenInfeasible() || model.isContinuousUnbounded()) {
+      // CBC's preprocessing says "infeasible (or unbounded)" and sets the
+      // infeasible status when its LP relaxation was found unbounded; only
+      // its solver's own state then tells that the model may be unbounded.
+      // (A fresh CLP solve of the relaxation is no help: it called the first
+      // such model found "Optimal", at x = 3e20.)
       outcome.status = Status::InfeasibleOrUnbounded;
     } else if (model.isAbandoned()) {
       outcome.status = Status::Error;
@@ -130,12 +137,14 @@ CbcOutcome run_cbc(const Extracted& m, int threads_setting) {
 }
 
 void Solver::setThreads(int threads) {
+  live(env_);
   if (threads < 0 || threads > 99)
     throw Error("thread count " + std::to_string(threads) + " is outside 0..99");
   threads_ = threads;
 }
 
 bool Solver::solve() {
+  live(env_);
   if (!refusal_.empty()) throw Error(refusal_);
   solution_.clear();
   status_ = Status::Unknown;
@@ -147,16 +156,21 @@ bool Solver::solve() {
   return status_ == Status::Optimal || status_ == Status::Feasible;
 }
 
-Status Solver::getStatus() const { return status_; }
+Status Solver::getStatus() const {
+  live(env_);
+  return status_;
+}
 
 double Solver::getObjValue() const {
+  live(env_);
   if (status_ != Status::Optimal && status_ != Status::Feasible) throw Error("no solution available");
   return objective_value_;
 }
 
 double Solver::getValue(const Var& v) const {
   if (v.empty()) throw Error("value asked of an empty variable handle");
-  if (v.env().serial != env_) throw Error("value asked of a variable of another environment");
+  live(env_);
+  if (v.env().serial != env_.serial) throw Error("value asked of a variable of another environment");
   const std::size_t j = static_cast<std::size_t>(v.index());
   if (j >= solution_.size()) throw Error("no solution value for variable \"" + v.getName() + "\"");
   return solution_[j];

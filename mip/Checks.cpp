@@ -1,6 +1,6 @@
 // The numbers the solver takes, checked once when a Solver takes the model
-// in; both solving and exporting refuse a model that fails them, so the file
-// written is always a model that is solved right.
+// in; both solving and exporting refuse a model that fails them, so no file
+// is written of a model that the solve itself refuses.
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -69,6 +69,10 @@ std::string solver_refusal(const Extracted& m) {
       if (!taken(r.value[t], kLargestValue))
         return "coefficient of variable \"" + m.col_name[static_cast<std::size_t>(r.index[t])] +
                "\" in row \"" + r.name + "\" " + coefficient_fault(r.value[t], kLargestValue);
+    // Checked before the bounds it was moved into, which it would leave
+    // infinite on the wrong side or not a number.
+    if (!std::isfinite(r.constant))
+      return "row \"" + r.name + "\" has an expression constant that " + coefficient_fault(r.constant, kInf);
     if (!bound_taken(r.lower, -kInf) || !bound_taken(r.upper, kInf))
       return "row \"" + r.name + "\" " + bounds_fault(r.lower, r.upper);
   }

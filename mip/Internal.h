@@ -62,11 +62,14 @@ struct EnvData {
 
 // One row as the solver holds it: each variable at most once, in order of
 // first appearance; zero coefficients kept so the file can still show the
-// row's own variables.
+// row's own variables. The expression's constant is moved into the bounds
+// and kept to be checked: an infinite one would leave bounds that are
+// infinite on the wrong side or not a number.
 struct ExtractedRow {
   std::string name;
-  double lower;
-  double upper;
+  double constant;
+  double lower;  // the row's lower bound minus the constant
+  double upper;  // the row's upper bound minus the constant
   std::vector<int> index;
   std::vector<double> value;
 };

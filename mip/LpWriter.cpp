@@ -16,6 +16,8 @@
 //   since several readers refuse a row with no variable;
 // - the objective's constant is carried by a column fixed at 1, the one
 //   form that every reader takes;
+// - a model without rows gets one row that always holds, on that same
+//   column: GLPK refuses a constraint section with nothing in it;
 // - what the format cannot carry (a variable named like a keyword, a row
 //   with a range or with no finite bound) is refused with an error rather
 //   than written; numbers were checked when the solver took the model in;
@@ -43,6 +45,10 @@ const char* const kPlaceholder = "zero#";
 // term alone is read by some readers and refused (GLPK) or dropped in
 // silence (CBC) by others.
 const char* const kConstant = "constant#";
+
+// The name of the row that always holds, written only in a model without
+// rows; like the columns above, its '#' keeps it apart from every other name.
+const char* const kAlways = "always#";
 
 // Words that LP readers take for a keyword wherever a line begins with them,
 // whatever their case: a variable so named, at the head of a line of the
@@ -187,6 +193,14 @@ void write_lp(const Extracted& m, const std::string& file_name) {
       f.term(0.0, kPlaceholder);
   }
   out.put("\nSubject To\n");
+  const bool constant_column = m.objective_constant != 0.0 || m.rows.empty();
+  if (m.rows.empty()) {
+    out.put(' ');
+    out.put(kAlways);
+    out.put(": ");
+    out.put(kConstant);
+    out.put(" >= 0\n");
+  }
   for (std::size_t k = 0; k < m.rows.size(); ++k) {
     const ExtractedRow& r = m.rows[k];
     out.put(' ');
@@ -240,7 +254,7 @@ void write_lp(const Extracted& m, const std::string& file_name) {
     out.put(kPlaceholder);
     out.put(" = 0\n");
   }
-  if (m.objective_constant != 0.0) {
+  if (constant_column) {
     out.put(' ');
     out.put(kConstant);
     out.put(" = 1\n");

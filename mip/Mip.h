@@ -140,30 +140,33 @@ class Expr {
  public:
   explicit Expr(Env env, double constant = 0.0);
 
+  // Each raises Error once the environment has ended.
+
   Expr& operator+=(const Var& v);
   Expr& operator-=(const Var& v);
   Expr& operator+=(const Term& t);
   Expr& operator-=(const Term& t);
 
-  std::uint64_t env() const { return env_; }
+  const EnvId& env() const { return env_; }
   const std::vector<Term>& terms() const { return terms_; }
   double constant() const { return constant_; }
 
  private:
   friend Expr operator+(const Var& a, const Var& b);
-  Expr(std::uint64_t env, double constant) : env_(env), constant_(constant) {}
-  std::uint64_t env_;
+  Expr(const EnvId& env, double constant) : env_(env), constant_(constant) {}
+  EnvId env_;
   std::vector<Term> terms_;
   double constant_;
 };
 Expr operator+(const Var& a, const Var& b);
 Expr operator-(Expr e, const Term& t);
 
-// lower <= expression <= upper; an infinite bound is +-infinity.
+// lower <= expression <= upper, the expression's constant included however
+// the row is made; an infinite bound is +-infinity. Raises Error once the
+// expression's environment has ended.
 class Range {
  public:
-  Range(Expr expr, double lower, double upper)
-      : expr_(std::move(expr)), lower_(lower), upper_(upper) {}
+  Range(Expr expr, double lower, double upper);
 
   void setName(const std::string& name) { name_ = name; }
   const std::string& getName() const { return name_; }
@@ -177,6 +180,7 @@ class Range {
   double upper_;
   std::string name_;
 };
+// e == rhs, e <= rhs, e >= rhs: the side without a bound stays without one.
 Range operator==(Expr e, double rhs);
 Range operator<=(Expr e, double rhs);
 Range operator>=(Expr e, double rhs);
@@ -244,6 +248,8 @@ std::ostream& operator<<(std::ostream& os, Status status);
 
 struct Extracted;
 
+// Keeps its own copy of the model, yet, as every handle, raises Error from
+// every operation but its destructor once the environment has ended.
 class Solver {
  public:
   explicit Solver(const Model& model);
@@ -269,6 +275,9 @@ class Solver {
   // take. Safe to call from several threads on different solvers; the solves
   // then run one after another.
   bool solve();
+  // Infeasible only where infeasibility is proven; where CBC cannot tell an
+  // infeasible model from an unbounded one (its LP relaxation unbounded),
+  // InfeasibleOrUnbounded.
   Status getStatus() const;
   double getObjValue() const;
   // Raises Error for a variable of another environment, or when no solution
@@ -277,7 +286,7 @@ class Solver {
 
  private:
   std::unique_ptr<Extracted> model_;
-  std::uint64_t env_ = 0;
+  EnvId env_;
   // Why the solver does not take the model; empty when it does.
   std::string refusal_;
   int threads_ = 0;

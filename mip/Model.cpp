@@ -108,17 +108,21 @@ Term operator*(double coef, const Var& v) {
 
 // ---- Expr ----
 
-Expr::Expr(Env env, double constant) : env_(env.id().serial), constant_(constant) { env.data(); }
+Expr::Expr(Env env, double constant) : env_(env.id()), constant_(constant) { env.data(); }
 
 Expr& Expr::operator+=(const Var& v) { return *this += 1.0 * v; }
 Expr& Expr::operator-=(const Var& v) { return *this += -1.0 * v; }
+// A term keeps only its environment's serial: the expression's own record
+// tells whether that environment still lives.
 Expr& Expr::operator+=(const Term& t) {
-  same_env(env_, t.env);
+  live(env_);
+  same_env(env_.serial, t.env);
   terms_.push_back(t);
   return *this;
 }
 Expr& Expr::operator-=(const Term& t) {
-  same_env(env_, t.env);
+  live(env_);
+  same_env(env_.serial, t.env);
   terms_.push_back(Term{t.var, -t.coef, t.env});
   return *this;
 }
@@ -127,7 +131,7 @@ Expr operator+(const Var& a, const Var& b) {
   var_data(a);
   var_data(b);
   same_env(a.env().serial, b.env().serial);
-  Expr e(a.env().serial, 0.0);
+  Expr e(a.env(), 0.0);
   e += a;
   e += b;
   return e;
@@ -144,20 +148,16 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 }  // namespace
 
-// The constant of an expression moves to the right-hand side; the side
-// without a bound stays without one, whatever the constant (even infinite).
-Range operator==(Expr e, double rhs) {
-  const double bound = rhs - e.constant();
-  return Range(std::move(e), bound, bound);
+// A row keeps its expression whole, constant included; the constant moves
+// into the bounds in one place only, when a solver takes the model in.
+Range::Range(Expr expr, double lower, double upper)
+    : expr_(std::move(expr)), lower_(lower), upper_(upper) {
+  live(expr_.env());
 }
-Range operator<=(Expr e, double rhs) {
-  const double bound = rhs - e.constant();
-  return Range(std::move(e), -kInf, bound);
-}
-Range operator>=(Expr e, double rhs) {
-  const double bound = rhs - e.constant();
-  return Range(std::move(e), bound, kInf);
-}
+
+Range operator==(Expr e, double rhs) { return Range(std::move(e), rhs, rhs); }
+Range operator<=(Expr e, double rhs) { return Range(std::move(e), -kInf, rhs); }
+Range operator>=(Expr e, double rhs) { return Range(std::move(e), rhs, kInf); }
 
 // ---- RowArray ----
 
@@ -170,7 +170,7 @@ ArrayData* RowArray::data() const {
 
 void RowArray::add(Range row) {
   live(env_);
-  same_env(env_.serial, row.expr().env());
+  same_env(env_.serial, row.expr().env().serial);
   data_->rows.push_back(std::move(row));
 }
 
@@ -222,22 +222,26 @@ ModelData* Model::data() const {
   return data_;
 }
 
+// The model's own environment is checked first, so that an ended model is
+// refused as such whatever it is handed.
 void Model::add(const RowArray& rows) const {
+  ModelData* md = data();
   same_env(env_.serial, rows.env().serial);
-  data()->arrays.push_back(rows.data());
+  md->arrays.push_back(rows.data());
 }
 
 void Model::add(const Objective& objective) const {
-  if (data()->objective != nullptr) throw Error("a model holds one objective only");
+  ModelData* md = data();
+  if (md->objective != nullptr) throw Error("a model holds one objective only");
   same_env(env_.serial, objective.env().serial);
-  data_->objective = objective.data();
+  md->objective = objective.data();
 }
 
 // ---- Solver: taking the model in ----
 
 Solver::Solver(const Model& model) : model_(new Extracted) {
   const ModelData& md = *model.data();
-  env_ = model.env().serial;
+  env_ = model.env();
   Extracted& m = *model_;
   const std::vector<VarData>* vars = &live(model.env())->vars;
   const std::size_t n = vars->size();
@@ -271,8 +275,9 @@ Solver::Solver(const Model& model) : model_(new Extracted) {
     for (const Range& r : a->rows) {
       ExtractedRow row;
       row.name = r.getName();
-      row.lower = r.getLB();
-      row.upper = r.getUB();
+      row.constant = r.expr().constant();
+      row.lower = r.getLB() - row.constant;
+      row.upper = r.getUB() - row.constant;
       for (const Term& t : r.expr().terms()) {
         // Terms are checked as they are added; this keeps a term made by
         // hand, outside the operators, from indexing past the columns.
@@ -298,6 +303,7 @@ Solver::Solver(const Model& model) : model_(new Extracted) {
 Solver::~Solver() = default;
 
 void Solver::exportModel(const std::string& file_name) const {
+  live(env_);
   if (!refusal_.empty()) throw Error(refusal_);
   write_lp(*model_, file_name);
 }

@@ -104,6 +104,77 @@ TEST(Mip, InfeasibleModelGivesFalse) {
   env.end();
 }
 
+// The status and value of models at the edges: Infeasible only where it is
+// proven (CBC's preprocessing calls some unbounded models infeasible), and an
+// objective value whose constant is not lost in large terms that cancel.
+TEST(Mip, StatusAndValueAtTheEdges) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    std::function<void(mip::Env&, mip::Model&)> build;
+    mip::Status status;
+    double value = 0.0;  // where there is a solution
+  };
+  const Case cases[] = {
+      // maximise 1e-6 x + 3 y, x integer >= -2, y binary, y <= 1: feasible
+      // at x = 0, y = 1, and unbounded.
+      {"unbounded, called infeasible by CBC's preprocessing",
+       [](mip::Env& env, mip::Model& model) {
+         mip::Var x(env, -2.0, inf, mip::VarType::Integer, "x");
+         mip::Var y(env, 0.0, 1.0, mip::VarType::Integer, "y");
+         mip::RowArray rows(env);
+         rows.add((mip::Expr(env) += y) <= 1.0);
+         model.add(rows);
+         mip::Objective obj(env, 0.0, mip::Sense::Maximize);
+         model.add(obj);
+         obj.setLinearCoef(x, 1e-6);
+         obj.setLinearCoef(y, 3.0);
+       },
+       mip::Status::InfeasibleOrUnbounded},
+      // What CBC proves infeasible stays so.
+      {"infeasible, relaxation bounded",
+       [](mip::Env& env, mip::Model& model) {
+         mip::Var x(env, 0.0, 5.0, mip::VarType::Integer, "x");
+         mip::RowArray rows(env);
+         rows.add((mip::Expr(env) += 2 * x) == 1.0);
+         model.add(rows);
+       },
+       mip::Status::Infeasible},
+      // 1e22 x - 1e22 y + 1e12 at x = y = 1e12: cbc and glpsol on the file
+      // both give 1e12.
+      {"objective constant beside large terms that cancel",
+       [](mip::Env& env, mip::Model& model) {
+         mip::Var x(env, 1e12, 1e12, mip::VarType::Continuous, "x");
+         mip::Var y(env, 1e12, 1e12, mip::VarType::Continuous, "y");
+         mip::RowArray rows(env);
+         mip::Expr e(env);
+         e += x;
+         e -= y;
+         rows.add(e <= 1.0);
+         model.add(rows);
+         mip::Objective obj(env, 1e12, mip::Sense::Minimize);
+         model.add(obj);
+         obj.setLinearCoef(x, 1e22);
+         obj.setLinearCoef(y, -1e22);
+       },
+       mip::Status::Optimal, 1e12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mip::Env env;
+    mip::Model model(env);
+    c.build(env, model);
+    mip::Solver solver(model);
+    const bool solved = solve_quietly(solver);
+    EXPECT_EQ(solver.getStatus(), c.status);
+    EXPECT_EQ(solved, c.status == mip::Status::Optimal);
+    if (solved) {
+      EXPECT_EQ(solver.getObjValue(), c.value);
+    }
+    env.end();
+  }
+}
+
 TEST(Mip, LpFileNamesAndExactNumbers) {
   mip::Env env;
   mip::Model model(env);
@@ -226,8 +297,15 @@ TEST(Mip, RefusesWhatTheSolverOrTheFileCannotTake) {
       with(Case{"expression constant 1e300 (CLP aborts)"}, [](Case& c) { c.expr_constant = 1e300; }),
       // Bounds that can never hold, which CBC would take for no bound.
       with(Case{"e <= -inf"}, [](Case& c) { c.rhs = -inf; }),
+      // An expression's constant, infinite or not a number, on either side
+      // of the row and however the row is made.
       with(Case{"(inf + e) <= 5"}, [](Case& c) { c.expr_constant = inf; }),
       with(Case{"(-inf + e) >= 5"}, [](Case& c) { c.expr_constant = -inf, c.sense = '>'; }),
+      with(Case{"(inf + e) >= 5"}, [](Case& c) { c.expr_constant = inf, c.sense = '>'; }),
+      with(Case{"(-inf + e) <= 5"}, [](Case& c) { c.expr_constant = -inf; }),
+      with(Case{"Range(inf + e, -inf, 5)"}, [](Case& c) { c.expr_constant = inf, c.sense = 'R'; }),
+      with(Case{"Range(-inf + e, 1, 2)"}, [](Case& c) { c.expr_constant = -inf, c.sense = 'r'; }),
+      with(Case{"Range(nan + e, 1, 2)"}, [&](Case& c) { c.expr_constant = nan, c.sense = 'r'; }),
       with(Case{"e == inf"}, [](Case& c) { c.sense = '=', c.rhs = inf; }),
       with(Case{"e == -inf"}, [](Case& c) { c.sense = '=', c.rhs = -inf; }),
       with(Case{"bounds [inf, inf] (CLP crashes)"}, [&](Case& c) { c.lower = c.upper = inf, c.named = x.c_str(); }),
@@ -244,9 +322,13 @@ TEST(Mip, RefusesWhatTheSolverOrTheFileCannotTake) {
       // Only the file cannot carry these; CBC solves them right.
       with(Case{"row with no finite bound"},
            [](Case& c) { c.rhs = inf, c.refused = Refused::InTheFile, c.optimum = 10.0; }),
-      with(Case{"(inf + e) >= 5, a row that always holds"},
-           [](Case& c) { c.expr_constant = inf, c.sense = '>', c.refused = Refused::InTheFile, c.optimum = 10.0; }),
       with(Case{"a range"}, [](Case& c) { c.sense = 'r', c.refused = Refused::InTheFile, c.optimum = 2.0; }),
+      // A row made as a Range keeps its expression's constant, as the
+      // operators do: 0.5 + x + y in [1, 2], and 3 + x + y <= 5.
+      with(Case{"a range keeps its constant"},
+           [](Case& c) { c.expr_constant = 0.5, c.sense = 'r', c.refused = Refused::InTheFile, c.optimum = 1.0; }),
+      with(Case{"Range(3 + e, -inf, 5)"},
+           [](Case& c) { c.expr_constant = 3.0, c.sense = 'R', c.refused = Refused::Nowhere, c.optimum = 2.0; }),
   };
   const std::string dir = make_temp_dir("mip-refuse-");
   const std::string file = dir + "/m.lp";
@@ -263,6 +345,7 @@ TEST(Mip, RefusesWhatTheSolverOrTheFileCannotTake) {
     rows.add(c.sense == '<' ? e <= c.rhs
              : c.sense == '>' ? e >= c.rhs
              : c.sense == '=' ? e == c.rhs
+             : c.sense == 'R' ? mip::Range(e, -inf, c.rhs)
                               : mip::Range(e, 1.0, 2.0));
     rows[0].setName("r");
     model.add(rows);
@@ -274,7 +357,11 @@ TEST(Mip, RefusesWhatTheSolverOrTheFileCannotTake) {
 
     std::ofstream(file) << "before\n";
     if (c.refused == Refused::Nowhere) {
+      // The file reads back to the model solved.
       EXPECT_NO_THROW(solver.exportModel(file));
+      const ReadBack cbc = cbc_read_back(dir, "m.lp");
+      ASSERT_TRUE(cbc.optimum.has_value()) << cbc.log;
+      EXPECT_NEAR(*cbc.optimum, c.optimum, 1e-9 * (std::fabs(c.optimum) + std::fabs(c.constant))) << cbc.log;
     } else {
       try {
         solver.exportModel(file);
@@ -364,8 +451,9 @@ TEST(Mip, VariablesOfAnotherEnvironmentAreRefused) {
 }
 
 // After Env::end(), every handle of the environment, however it was copied,
-// raises instead of reaching freed memory; so do old handles once a new
-// environment has taken the old one's place.
+// raises instead of reaching freed memory, and says why; so do old handles
+// once a new environment has taken the old one's place. The solver and terms
+// hold copies of their own and must raise all the same.
 TEST(Mip, HandlesOfAnEndedEnvironmentAreRefused) {
   mip::Env env;
   mip::Env copy = env;
@@ -375,8 +463,14 @@ TEST(Mip, HandlesOfAnEndedEnvironmentAreRefused) {
   mip::Objective obj(env, 0.0, mip::Sense::Minimize);
   mip::Model model(env);
   model.add(rows);
-  model.add(obj);
   mip::Expr early(env);
+  const mip::Term term = 2.0 * v;
+  mip::Solver solver(model);
+  ASSERT_TRUE(solve_quietly(solver));
+  const std::string dir = make_temp_dir("mip-ended-");
+  mip::Env live_env;
+  mip::RowArray live_rows(live_env);
+  mip::Objective live_obj(live_env, 0.0, mip::Sense::Minimize);
   copy.end();  // through the copy: the original is ended with it
 
   const std::vector<std::pair<const char*, std::function<void()>>> ways = {
@@ -394,12 +488,35 @@ TEST(Mip, HandlesOfAnEndedEnvironmentAreRefused) {
       {"rows.add()", [&] { rows.add(early <= 1.0); }},
       {"rows.getSize()", [&] { (void)rows.getSize(); }},
       {"rows[0]", [&] { (void)rows[0]; }},
+      {"an earlier expression += an earlier term", [&] { early += term; }},
+      {"an earlier expression -= an earlier term", [&] { early -= term; }},
+      {"an earlier expression <= 1", [&] { (void)(early <= 1.0); }},
+      {"an earlier expression == 1", [&] { (void)(early == 1.0); }},
+      {"Range(an earlier expression, 0, 1)", [&] { mip::Range(early, 0.0, 1.0); }},
       {"obj.setLinearCoef()", [&] { obj.setLinearCoef(v, 1.0); }},
       {"model.add(rows)", [&] { model.add(rows); }},
+      // Only the model's own check can tell: what it is handed still lives.
+      {"model.add(rows of a live environment)", [&] { model.add(live_rows); }},
+      {"model.add(an objective of a live environment)", [&] { model.add(live_obj); }},
       {"a new Model", [&] { mip::Model{env}; }},
-      {"a Solver on the model", [&] { mip::Solver solver(model); }},
+      {"a Solver on the model", [&] { mip::Solver s(model); }},
+      {"solver.solve()", [&] { solver.solve(); }},
+      {"solver.exportModel()", [&] { solver.exportModel(dir + "/m.lp"); }},
+      {"solver.getValue()", [&] { (void)solver.getValue(v); }},
+      {"solver.getObjValue()", [&] { (void)solver.getObjValue(); }},
+      {"solver.getStatus()", [&] { (void)solver.getStatus(); }},
+      {"solver.setThreads()", [&] { solver.setThreads(1); }},
   };
-  for (const auto& [name, way] : ways) EXPECT_THROW(way(), mip::Error) << name;
+  for (const auto& [name, way] : ways) {
+    try {
+      way();
+      ADD_FAILURE() << name << ": nothing raised";
+    } catch (const mip::Error& e) {
+      EXPECT_EQ(std::string(e.what()), "use of an object of an ended environment") << name;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  std::filesystem::remove_all(dir);
 
   env.end();  // ending again does nothing
   mip::Env next;
@@ -410,6 +527,7 @@ TEST(Mip, HandlesOfAnEndedEnvironmentAreRefused) {
   EXPECT_THROW(mip::Solver{model}, mip::Error);
   EXPECT_EQ(w.getName(), "w");
   next.end();
+  live_env.end();
 }
 
 // A solver answers only for its own environment's variables: another's
@@ -487,24 +605,30 @@ TEST(Mip, LpKeywordsAreNoVariableNames) {
 
 // The objective's constant reaches every reader of the file: cbc drops a bare
 // constant term in silence, glpsol refuses it.
-TEST(Mip, ObjectiveConstantReadsBackEverywhere) {
+TEST(Mip, ObjectiveConstantAndModelsWithoutRowsReadBackEverywhere) {
   const std::string dir = make_temp_dir("mip-constant-");
   struct Case {
     mip::Sense sense;
     double constant;
+    bool row;
     double optimum;
   };
-  // 3 x with x integer in [0, 4] and x >= 1.5.
-  for (const Case c : {Case{mip::Sense::Minimize, 10.25, 16.25}, Case{mip::Sense::Maximize, -0.5, 11.5},
-                       Case{mip::Sense::Minimize, -7.0, -1.0}}) {
-    SCOPED_TRACE(c.constant);
+  // 3 x with x integer in [1, 4], and x >= 1.5 where the case has a row.
+  // A model without rows, whatever its constant, still has a constraint
+  // section with something in it: GLPK refuses an empty one.
+  for (const Case c : {Case{mip::Sense::Minimize, 10.25, true, 16.25}, Case{mip::Sense::Maximize, -0.5, true, 11.5},
+                       Case{mip::Sense::Minimize, -7.0, true, -1.0}, Case{mip::Sense::Minimize, 0.0, false, 3.0},
+                       Case{mip::Sense::Maximize, 0.0, false, 12.0}, Case{mip::Sense::Minimize, -7.0, false, -4.0}}) {
+    SCOPED_TRACE(std::to_string(c.constant) + (c.row ? " with a row" : " without rows"));
     mip::Env env;
     mip::Model model(env);
-    mip::Var x(env, 0.0, 4.0, mip::VarType::Integer, "x");
+    mip::Var x(env, 1.0, 4.0, mip::VarType::Integer, "x");
     mip::RowArray rows(env);
-    mip::Expr e(env);
-    e += x;
-    rows.add(e >= 1.5);
+    if (c.row) {
+      mip::Expr e(env);
+      e += x;
+      rows.add(e >= 1.5);
+    }
     model.add(rows);
     mip::Objective obj(env, c.constant, c.sense);
     model.add(obj);
@@ -515,9 +639,12 @@ TEST(Mip, ObjectiveConstantReadsBackEverywhere) {
     solver.exportModel(dir + "/m.lp");
     const std::string lp = slurp(dir + "/m.lp");
     std::ostringstream term;
-    term << " obj: 3 x " << (c.constant < 0 ? "- " : "+ ") << std::fabs(c.constant) << " constant#\n";
+    term << " obj: 3 x";
+    if (c.constant != 0.0) term << (c.constant < 0 ? " - " : " + ") << std::fabs(c.constant) << " constant#";
+    term << "\n";
     EXPECT_NE(lp.find(term.str()), std::string::npos) << lp;
     EXPECT_NE(lp.find(" constant# = 1\n"), std::string::npos) << lp;
+    EXPECT_EQ(lp.find(" always#: constant# >= 0\n") != std::string::npos, !c.row) << lp;
     const ReadBack cbc = cbc_read_back(dir, "m.lp"), glpk = glpsol_read_back(dir, "m.lp");
     EXPECT_EQ(cbc.optimum, c.optimum) << cbc.log;
     EXPECT_EQ(glpk.optimum, c.optimum) << glpk.log;
