@@ -4,8 +4,9 @@
 // (links, inode, owner, mode, extended attributes, inode flags) stays as it
 // was.
 //
-// This program stands in for close, only while a test arms it: close then
-// reports an input/output error (after closing).
+// This program stands in for close and write, only while a test arms them:
+// close then reports an input/output error (after closing), and write takes
+// nothing and reports no error, as a device may.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -39,6 +40,7 @@
 
 namespace {
 bool fail_close = false;
+bool write_takes_nothing = false;
 }  // namespace
 
 extern "C" int close(int fd) {
@@ -50,6 +52,22 @@ extern "C" int close(int fd) {
     return -1;
   }
   return r;
+}
+
+extern "C" ssize_t write(int fd, const void* buf, size_t count) {
+  using Write = ssize_t (*)(int, const void*, size_t);
+  static const Write real = reinterpret_cast<Write>(::dlsym(RTLD_NEXT, "write"));
+  // A writer that retries such a device for ever gets an error after a while,
+  // so that the test fails instead of hanging.
+  static int taken_nothing = 0;
+  if (write_takes_nothing && count > 0) {
+    if (++taken_nothing > 1000) {
+      errno = EIO;
+      return -1;
+    }
+    return 0;
+  }
+  return real(fd, buf, count);
 }
 
 namespace {
@@ -148,6 +166,7 @@ struct Case {
   const char* path;      // written, relative to the case's directory
   const char* refusal;   // the system's reason; nullptr when the write is done
   const char* lands_in;  // the file that then holds the text
+  bool write_takes_nothing = false;
 };
 
 const char kOld[] = "old content, longer than the new\n";
@@ -224,6 +243,14 @@ const std::vector<Case> kCases = {
      "No such file or directory", nullptr},
     {"full_device", true, false, [](const std::string& d) { return make_device(d + "/f", Device::Full); }, "f",
      "No space left on device", nullptr},
+    // An empty file, so that the truncation a plain write makes too leaves
+    // nothing to see.
+    {"device_that_takes_nothing", false, false,
+     [](const std::string& d) {
+       put(d + "/f", "", 0644);
+       return std::string();
+     },
+     "f", "No space left on device", nullptr, true},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -247,7 +274,10 @@ TEST_P(WriteFileOutcome, AsAPlainWrite) {
 
   const ChildResult r = in_child(
       [&] {
-        std::cerr << outcome_of(top_ + "/" + c.path, kText);
+        write_takes_nothing = c.write_takes_nothing;
+        const std::string outcome = outcome_of(top_ + "/" + c.path, kText);
+        write_takes_nothing = false;
+        std::cerr << outcome;
         return 0;
       },
       [] { ::umask(022); }, c.as_nobody ? static_cast<int>(kNobody) : -1);
