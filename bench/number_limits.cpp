@@ -137,7 +137,13 @@ std::string judge(const Small& s) {
   const bool solved = status == mip::Status::Optimal;
   char buf[160];
   if (!expected.feasible) {
-    if (status == mip::Status::Infeasible) return "right";
+    // With a variable without a bound the layer cannot tell an infeasible
+    // model from an unbounded one, and promises no more.
+    const bool bounded = std::isfinite(s.x_lo) && std::isfinite(s.x_up) && std::isfinite(s.y_lo) &&
+                         std::isfinite(s.y_up);
+    if (status == mip::Status::Infeasible ||
+        (!bounded && status == mip::Status::InfeasibleOrUnbounded))
+      return "right";
     std::snprintf(buf, sizeof buf, "status %d (objective %.17g) where infeasible", static_cast<int>(status),
                   reply[1]);
     return buf;

@@ -34,6 +34,12 @@ constexpr std::size_t kParallelNonzeros = 5000;
 // search are the driver's and are not affected.
 std::mutex cbc_driver;
 
+bool every_variable_bounded(const Extracted& m) {
+  for (std::size_t j = 0; j < m.col_lower.size(); ++j)
+    if (std::isinf(m.col_lower[j]) || std::isinf(m.col_upper[j])) return false;
+  return true;
+}
+
 }  // namespace
 
 int cbc_threads(int setting, std::size_t nonzeros, unsigned cores) {
@@ -118,14 +124,14 @@ CbcOutcome run_cbc(const Extracted& m, int threads_setting) {
         obj += m.objective[static_cast<std::size_t>(j)] * outcome.solution[static_cast<std::size_t>(j)];
       outcome.objective_value = obj + m.objective_constant;
       outcome.status = model.isProvenOptimal() ? Status::Optimal : Status::Feasible;
-    } else if (model.isProvenInfeasible() && !model.solver()->isProvenDualInfeasible()) {
+    } else if (model.isProvenInfeasible() && every_variable_bounded(m)) {
       outcome.status = Status::Infeasible;
     } else if (model.isProvenInfeasible() || model.isContinuousUnbounded()) {
-      // CBC's preprocessing says "infeasible (or unbounded)" and sets the
-      // infeasible status when its LP relaxation was found unbounded; only
-      // its solver's own state then tells that the model may be unbounded.
-      // (A fresh CLP solve of the relaxation is no help: it called the first
-      // such model found "Optimal", at x = 3e20.)
+      // CBC gives the same infeasible status to feasible, unbounded models
+      // (its preprocessing says "infeasible (or unbounded)"), and nothing in
+      // its state tells them apart: CLP itself calls the relaxation of
+      // max 3 x + y, 0 <= 3 x <= 2, y >= -2, infeasible. Only a model in
+      // which every variable is bounded cannot be unbounded.
       outcome.status = Status::InfeasibleOrUnbounded;
     } else if (model.isAbandoned()) {
       outcome.status = Status::Error;

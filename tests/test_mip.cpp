@@ -105,7 +105,7 @@ TEST(Mip, InfeasibleModelGivesFalse) {
 }
 
 // The status and value of models at the edges: Infeasible only where it is
-// proven (CBC's preprocessing calls some unbounded models infeasible), and an
+// proven (CBC calls some feasible, unbounded models infeasible), and an
 // objective value whose constant is not lost in large terms that cancel.
 TEST(Mip, StatusAndValueAtTheEdges) {
   constexpr double inf = std::numeric_limits<double>::infinity();
@@ -131,7 +131,23 @@ TEST(Mip, StatusAndValueAtTheEdges) {
          obj.setLinearCoef(y, 3.0);
        },
        mip::Status::InfeasibleOrUnbounded},
-      // What CBC proves infeasible stays so.
+      // max 3 x + y, 0 <= 3 x <= 2, x, y integer >= -2: feasible at 0, 0,
+      // and unbounded; CLP calls even its relaxation infeasible.
+      {"unbounded, relaxation called infeasible",
+       [](mip::Env& env, mip::Model& model) {
+         mip::Var x(env, -2.0, inf, mip::VarType::Integer, "x");
+         mip::Var y(env, -2.0, inf, mip::VarType::Integer, "y");
+         mip::RowArray rows(env);
+         rows.add(mip::Range(mip::Expr(env) += 3 * x, 0.0, 2.0));
+         model.add(rows);
+         mip::Objective obj(env, 0.0, mip::Sense::Maximize);
+         model.add(obj);
+         obj.setLinearCoef(x, 3.0);
+         obj.setLinearCoef(y, 1.0);
+       },
+       mip::Status::InfeasibleOrUnbounded},
+      // A model whose variables are all bounded cannot be unbounded: what
+      // CBC finds infeasible stays so.
       {"infeasible, relaxation bounded",
        [](mip::Env& env, mip::Model& model) {
          mip::Var x(env, 0.0, 5.0, mip::VarType::Integer, "x");
