@@ -4,7 +4,8 @@
 // RowArray, Objective, Model) are cheap references into the environment and
 // stay valid until Env::end(), which frees everything at once. A handle used
 // after that, through any copy, raises Error instead of reaching freed
-// memory. A Solver takes in the model as it stands when the solver is
+// memory; so does a Solver, and an expression or term made before where it
+// is used. A Solver takes in the model as it stands when the solver is
 // created, can write it as an LP file and solve it with CBC's full default
 // strategy (preprocessing, cuts, heuristics, as the `cbc` program's own
 // `solve`).
@@ -22,15 +23,21 @@
 // for row coefficients, finite bounds of variables and rows (right-hand
 // sides, where an expression's constant ends up) and the objective constant,
 // and at most kLargestObjective for objective coefficients. Measured with
-// bench/number_limits on small models, CBC 2.10 answers right below these
-// magnitudes and goes wrong from: right-hand sides 1e15 (a bounded model
-// called unbounded), variable bounds 5.6e19 and row coefficients 1.8e20
-// (taken for infinite: feasible models called infeasible), objective
-// coefficients 1e25 (CLP aborts the process), the objective constant 1e30;
-// each limit keeps a margin of 1000 below the least of the magnitudes it
-// guards. Within them, a model whose optimum needs a variable value below
-// CBC's tolerances (as c x + y >= 5 with c from 5.6e7 on, x continuous) is
-// still solved only to those tolerances.
+// bench/number_limits on small models, one number at a time, CBC 2.10 goes
+// wrong from: right-hand sides 1e15 (a bounded model called unbounded),
+// variable bounds 5.6e19 and row coefficients 1.8e20 (taken for infinite:
+// feasible models called infeasible), objective coefficients 1e25 (CLP
+// aborts the process), the objective constant 1e30; each limit keeps a
+// margin of 1000 below the least of the magnitudes it guards.
+//
+// The limits keep out those failures only. Within them CBC may still
+// misjudge a model whose rows mix magnitudes far apart: min x + y with the
+// row 1e8 x + y >= -1e8, x integer in [-5, 5], y in [-5, 5], is called
+// infeasible, though x = 0, y = -5 is feasible (the `cbc` program says the
+// same of the exported file). A model whose optimum needs a variable value
+// below CBC's tolerances (as c x + y >= 5 with c from 5.6e7 on, x
+// continuous) is solved only to those tolerances. The README lists the
+// other faults of the engine that were measured.
 //
 // Environments may be used from several threads, each its own; solves then
 // run one at a time, since CBC's driver keeps process-wide state.
@@ -275,9 +282,10 @@ class Solver {
   // take. Safe to call from several threads on different solvers; the solves
   // then run one after another.
   bool solve();
-  // Infeasible only where infeasibility is proven; where CBC cannot tell an
-  // infeasible model from an unbounded one (its LP relaxation unbounded),
-  // InfeasibleOrUnbounded.
+  // Infeasible only where CBC finds no solution and every variable has
+  // finite bounds, so that the model cannot be unbounded: CBC gives
+  // feasible, unbounded models the same infeasible status. With a variable
+  // without a bound, InfeasibleOrUnbounded.
   Status getStatus() const;
   double getObjValue() const;
   // Raises Error for a variable of another environment, or when no solution
