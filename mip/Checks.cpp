@@ -27,7 +27,7 @@ std::string text(double v) {
 std::string coefficient_fault(double value, double largest) {
   if (!std::isfinite(value)) return "is " + text(value);
   if (std::fabs(value) > largest)
-    return "is " + text(value) + ", beyond what CBC solves right (magnitudes up to " + text(largest) + ")";
+    return "is " + text(value) + ", beyond what the solver takes (magnitudes up to " + text(largest) + ")";
   return std::string();
 }
 
@@ -40,7 +40,7 @@ std::string bounds_fault(double lower, double upper) {
   if (upper == -kInf) return "has an upper bound of -inf, which nothing meets";
   for (const double v : {lower, upper})
     if (std::isfinite(v) && std::fabs(v) > kLargestValue)
-      return "has a bound of " + text(v) + ", beyond what CBC solves right (magnitudes up to " +
+      return "has a bound of " + text(v) + ", beyond what the solver takes (magnitudes up to " +
              text(kLargestValue) + ")";
   return std::string();
 }

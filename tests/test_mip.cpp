@@ -335,7 +335,7 @@ TEST(Mip, RefusesWhatTheSolverOrTheFileCannotTake) {
            [&](Case& c) { c.lower = 1e30, c.upper = 1e31, c.coefficient = -1.0, c.named = x.c_str(); }),
       with(Case{"bound beyond the limit"},
            [&](Case& c) { c.lower = -std::nextafter(mip::kLargestValue, inf), c.named = x.c_str(); }),
-      // Only the file cannot carry these; CBC solves them right.
+      // Only the file cannot carry these; the solve reaches their optimum.
       with(Case{"row with no finite bound"},
            [](Case& c) { c.rhs = inf, c.refused = Refused::InTheFile, c.optimum = 10.0; }),
       with(Case{"a range"}, [](Case& c) { c.sense = 'r', c.refused = Refused::InTheFile, c.optimum = 2.0; }),
