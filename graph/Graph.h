@@ -101,8 +101,9 @@ class C_Graph {
   // count or one for which n(n-1) overflows an int, a missing coordinate, a
   // coordinate word that is not wholly a decimal number ("15abc", "0x0F",
   // "inf"), or one beyond a float's range. On failure nothing is printed and
-  // the graph is left as it was (a new graph stays empty). On success the tables describe
-  // the new instance alone: the links of a graph read before are freed.
+  // the graph is left as it was (a new graph stays empty). On success the
+  // tables describe the new instance alone: the links of a graph read before
+  // are freed.
   //
   // A failed allocation (std::bad_alloc, passed on to the caller) also leaves
   // the graph as it was: tables, counts, bounding box, ids and id map. Only

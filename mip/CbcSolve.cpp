@@ -130,7 +130,7 @@ CbcOutcome run_cbc(const Extracted& m, int threads_setting) {
       // CBC gives the same infeasible status to feasible, unbounded models
       // (its preprocessing says "infeasible (or unbounded)"), and nothing in
       // its state tells them apart: CLP itself calls the relaxation of
-      // max 3 x + y, 0 <= 3 x <= 2, y >= -2, infeasible. Only a model in
+      // max 3 x + y, 0 <= 3 x <= 2, x, y >= -2, infeasible. Only a model in
       // which every variable is bounded cannot be unbounded.
       outcome.status = Status::InfeasibleOrUnbounded;
     } else if (model.isAbandoned()) {
