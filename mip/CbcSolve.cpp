@@ -51,14 +51,27 @@ int cbc_threads(int setting, std::size_t nonzeros, unsigned cores) {
 
 CbcOutcome run_cbc(const Extracted& m, int threads_setting) {
   const int ncol = static_cast<int>(m.col_name.size());
-  const int nrow = static_cast<int>(m.rows.size());
+  // A model without rows is handed over as the LP file holds it: one row that
+  // always holds, on a column fixed at 1. CBC answers some models (an empty
+  // box beside a free variable) with an error when it is given no row at all,
+  // and infeasible, as the `cbc` program says of the file, with that one.
+  const bool always_row = m.rows.empty();
+  const int solved_cols = ncol + (always_row ? 1 : 0);
+  const int nrow = static_cast<int>(m.rows.size()) + (always_row ? 1 : 0);
 
   std::vector<CoinBigIndex> start(static_cast<std::size_t>(nrow) + 1, 0);
   std::vector<int> index;
   std::vector<double> value;
   std::vector<double> row_lower(static_cast<std::size_t>(nrow));
   std::vector<double> row_upper(static_cast<std::size_t>(nrow));
-  for (int k = 0; k < nrow; ++k) {
+  if (always_row) {
+    index.push_back(ncol);
+    value.push_back(1.0);
+    start[1] = 1;
+    row_lower[0] = 0.0;
+    row_upper[0] = COIN_DBL_MAX;
+  }
+  for (int k = 0; k < static_cast<int>(m.rows.size()); ++k) {
     const ExtractedRow& r = m.rows[static_cast<std::size_t>(k)];
     for (std::size_t t = 0; t < r.index.size(); ++t) {
       if (r.value[t] == 0.0) continue;
@@ -69,7 +82,12 @@ CbcOutcome run_cbc(const Extracted& m, int threads_setting) {
     row_lower[static_cast<std::size_t>(k)] = std::isinf(r.lower) ? -COIN_DBL_MAX : r.lower;
     row_upper[static_cast<std::size_t>(k)] = std::isinf(r.upper) ? COIN_DBL_MAX : r.upper;
   }
-  std::vector<double> col_lower(m.col_lower), col_upper(m.col_upper);
+  std::vector<double> col_lower(m.col_lower), col_upper(m.col_upper), objective(m.objective);
+  if (always_row) {
+    col_lower.push_back(1.0);
+    col_upper.push_back(1.0);
+    objective.push_back(0.0);
+  }
   for (double& v : col_lower)
     if (std::isinf(v)) v = v < 0 ? -COIN_DBL_MAX : COIN_DBL_MAX;
   for (double& v : col_upper)
@@ -85,10 +103,10 @@ CbcOutcome run_cbc(const Extracted& m, int threads_setting) {
     return outcome;
   }
   try {
-    CoinPackedMatrix matrix(false, ncol, nrow, start.back(), value.data(), index.data(),
+    CoinPackedMatrix matrix(false, solved_cols, nrow, start.back(), value.data(), index.data(),
                             start.data(), nullptr);
     OsiClpSolverInterface lp;
-    lp.loadProblem(matrix, col_lower.data(), col_upper.data(), m.objective.data(),
+    lp.loadProblem(matrix, col_lower.data(), col_upper.data(), objective.data(),
                    row_lower.data(), row_upper.data());
     lp.setObjSense(m.sense == Sense::Maximize ? -1.0 : 1.0);
     if (m.objective_constant != 0.0) lp.setDblParam(OsiObjOffset, -m.objective_constant);
@@ -115,7 +133,7 @@ CbcOutcome run_cbc(const Extracted& m, int threads_setting) {
     }
 
     const double* best = model.bestSolution();
-    if (best != nullptr && model.getNumCols() == ncol) {
+    if (best != nullptr && model.getNumCols() == solved_cols) {
       outcome.solution.assign(best, best + ncol);
       // The constant goes in last, as CBC and GLPK add it: first, it would
       // be lost in large partial sums that cancel out.

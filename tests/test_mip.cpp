@@ -146,6 +146,45 @@ TEST(Mip, StatusAndValueAtTheEdges) {
          obj.setLinearCoef(y, 1.0);
        },
        mip::Status::InfeasibleOrUnbounded},
+      // The mirror image: x has an upper bound only, and the model is still
+      // unbounded.
+      {"unbounded below, called infeasible by CBC's preprocessing",
+       [](mip::Env& env, mip::Model& model) {
+         mip::Var x(env, -inf, 2.0, mip::VarType::Integer, "x");
+         mip::Var y(env, 0.0, 1.0, mip::VarType::Integer, "y");
+         mip::RowArray rows(env);
+         rows.add((mip::Expr(env) += y) <= 1.0);
+         model.add(rows);
+         mip::Objective obj(env, 0.0, mip::Sense::Maximize);
+         model.add(obj);
+         obj.setLinearCoef(x, -1e-6);
+         obj.setLinearCoef(y, 3.0);
+       },
+       mip::Status::InfeasibleOrUnbounded},
+      // No rows, an empty box beside a free variable: solved as the LP file
+      // holds it, where cbc calls it infeasible.
+      {"no rows, an empty box",
+       [](mip::Env& env, mip::Model& model) {
+         mip::Var x(env, 0.5, 0.0, mip::VarType::Continuous, "x");
+         mip::Var y(env, -inf, inf, mip::VarType::Continuous, "y");
+         mip::Objective obj(env, 0.0, mip::Sense::Maximize);
+         model.add(obj);
+         obj.setLinearCoef(x, -1.0);
+         obj.setLinearCoef(y, -3.0);
+       },
+       mip::Status::InfeasibleOrUnbounded},
+      // The row's constant moves into both of its bounds: 3 + x >= 5.
+      {"constant of a row with a lower bound",
+       [](mip::Env& env, mip::Model& model) {
+         mip::Var x(env, 0.0, 10.0, mip::VarType::Continuous, "x");
+         mip::RowArray rows(env);
+         rows.add((mip::Expr(env, 3.0) += x) >= 5.0);
+         model.add(rows);
+         mip::Objective obj(env, 0.0, mip::Sense::Minimize);
+         model.add(obj);
+         obj.setLinearCoef(x, 1.0);
+       },
+       mip::Status::Optimal, 2.0},
       // A model whose variables are all bounded cannot be unbounded: what
       // CBC finds infeasible stays so.
       {"infeasible, relaxation bounded",
