@@ -95,10 +95,33 @@ bool skip_to_word(std::istream& in, const std::string& keyword, std::string& nea
   return false;
 }
 
+// A word of the input as a refusal shows it: quoted, each byte that would
+// not print (and the quote and the backslash) written as \xhh, and a word
+// too long for a line cut short with its length given, so that a megabyte
+// word or a binary file still makes a short one-line message.
+std::string quoted(const std::string& word) {
+  constexpr std::size_t kWhole = 64, kCut = 48;
+  const std::size_t shown = word.size() <= kWhole ? word.size() : kCut;
+  static const char hex[] = "0123456789abcdef";
+  std::string q = "\"";
+  for (std::size_t k = 0; k < shown; ++k) {
+    const unsigned char c = static_cast<unsigned char>(word[k]);
+    if (c < 0x21 || c > 0x7e || c == '"' || c == '\\') {
+      q += "\\x";
+      q += hex[c >> 4];
+      q += hex[c & 15];
+    } else {
+      q += static_cast<char>(c);
+    }
+  }
+  if (shown == word.size()) return q + "\"";
+  return q + "...\" (" + std::to_string(word.size()) + " bytes)";
+}
+
 std::string missing_keyword(const std::string& keyword, const std::string& near,
                             const char* form) {
   std::string why = "no \"" + keyword + "\" keyword";
-  if (!near.empty()) why += " (found \"" + near + "\", which is not the keyword alone)";
+  if (!near.empty()) why += " (found " + quoted(near) + ", which is not the keyword alone)";
   return why + "; expected " + form;
 }
 
@@ -140,8 +163,10 @@ const char* read_coordinate(const std::string& word, float& value) {
   const char* p = begin;
   if (p != end && (*p == '+' || *p == '-')) ++p;
   // The decimal order of the mantissa: the value is below 10^order and at
-  // least 10^(order-1). Only its sign matters, to tell overflow from
-  // underflow, which from_chars reports alike.
+  // least 10^(order-1). Only the sign of order + exponent matters, to tell
+  // overflow from underflow, which from_chars reports alike. The order is at
+  // most the word's length; the exponent saturates far above any length a
+  // word held in memory can have, so the sign comes out right at any length.
   long long order = 0;
   bool significant = false, digits = false;
   for (; p != end && std::isdigit(static_cast<unsigned char>(*p)); ++p) {
@@ -164,8 +189,9 @@ const char* read_coordinate(const std::string& word, float& value) {
     const bool negative = p != end && *p == '-';
     if (p != end && (*p == '+' || *p == '-')) ++p;
     if (p == end || !std::isdigit(static_cast<unsigned char>(*p))) return not_a_number;
+    constexpr long long kSaturated = 100000000000000000;  // 1e17
     for (; p != end && std::isdigit(static_cast<unsigned char>(*p)); ++p)
-      if (exponent < 1000000) exponent = exponent * 10 + (*p - '0');  // far beyond any float
+      if (exponent < kSaturated) exponent = exponent * 10 + (*p - '0');
     if (negative) exponent = -exponent;
   }
   if (p != end) return not_a_number;
@@ -198,7 +224,7 @@ bool C_Graph::read_undirected_complete_TSP(std::istream& in, std::string* error)
   if (w == ":") {
     if (!(in >> n)) return fail(error, "the node count after \"DIMENSION :\" is not an integer");
   } else if (!leading_int(w, n)) {
-    return fail(error, "the node count \"" + w + "\" after \"DIMENSION\" is not an integer");
+    return fail(error, "the node count " + quoted(w) + " after \"DIMENSION\" is not an integer");
   }
   if (n < 0) return fail(error, "negative node count " + std::to_string(n));
   // The link count is formed as n(n-1)/2 in int arithmetic.
@@ -229,7 +255,7 @@ bool C_Graph::read_undirected_complete_TSP(std::istream& in, std::string* error)
       word = &y;
       refused = read_coordinate(y, v.y);
     }
-    if (refused) return fail(error, entry_name(i, n) + ": \"" + *word + "\" " + refused);
+    if (refused) return fail(error, entry_name(i, n) + ": " + quoted(*word) + " " + refused);
     if (v.x > bx_max) bx_max = v.x;
     if (v.y > by_max) by_max = v.y;
     if (v.x < bx_min) bx_min = v.x;

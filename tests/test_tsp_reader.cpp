@@ -63,7 +63,7 @@ TEST(TspReader, CountForms) {
 struct ErrorCase {
   const char* name;
   std::string text;
-  const char* message_part;
+  std::string message_part;
 };
 
 // Three entries and "EOF", entry 2 having the coordinate words x and y.
@@ -104,12 +104,25 @@ TEST(TspReader, RefusesWhatItCannotRead) {
        "node entry 2 of 3: \"1e39\" is beyond the range of a float"},
       {"beyond a float below", entry2("-3.5e38", "4"),
        "node entry 2 of 3: \"-3.5e38\" is beyond the range of a float"},
+      // Past the zeros the conversion stops at the second point, and the
+      // number it has read so far lies below a float's range.
+      {"second point after a float's range", entry2("0." + std::string(46, '0') + "1.5", "4"),
+       "node entry 2 of 3: \"0." + std::string(46, '0') + "1.5\" is not a number"},
+      // Refusals show words on one short line.
+      {"a megabyte word", entry2(std::string(1000000, 'x'), "4"),
+       "node entry 2 of 3: \"" + std::string(48, 'x') + "...\" (1000000 bytes) is not a number"},
+      {"bytes that do not print", entry2("1\x01\x7f\"\\\xc3\xa9", "4"),
+       "node entry 2 of 3: \"1\\x01\\x7f\\x22\\x5c\\xc3\\xa9\" is not a number"},
+      {"count with a byte that does not print", "DIMENSION \x1b[2J\n" + std::string(kCoords3),
+       "the node count \"\\x1b[2J\" after"},
   };
   for (const ErrorCase& c : cases) {
     C_Graph g;
     const ReadResult r = read(g, c.text);
     EXPECT_FALSE(r.ok) << c.name;
     EXPECT_NE(r.error.find(c.message_part), std::string::npos) << c.name << ": " << r.error;
+    EXPECT_LT(r.error.size(), 200u) << c.name;
+    for (const char ch : r.error) EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << c.name << ": " << r.error;
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_EQ(g.node_count, 0) << c.name;
     EXPECT_EQ(g.link_count, 0) << c.name;
@@ -259,7 +272,10 @@ TEST(TspReader, CoordinateWordsReadAsTheStreamReadsThem) {
       "1e-99999", "1e99999", "0e999999999999999999999",
       "1000000000000000000000000000000000000000000e-3",
       "0.00000000000000000000000000000000000000000000000000000000001e60",
-      "1e", "e5", ".", "-", "+-1", "1e5e5", "1..2", "infinity", "-inf", "NAN", "0x1p3", "1,5"};
+      "1e", "e5", ".", "-", "+-1", "1e5e5", "1..2", "infinity", "-inf", "NAN", "0x1p3", "1,5",
+      // Exponents beyond any count of digits in memory, weighed against a
+      // million digits: far beyond a float, then far below one.
+      "0." + std::string(1000001, '0') + "1e+1000000050", "1" + std::string(1000001, '0') + "e-1000000050"};
   std::mt19937 gen(7);
   const std::string alphabet = "0123456789012345678901234567890123456789..eE+-+-x,ainf";
   for (int k = 0; k < 2000; ++k) {
@@ -283,8 +299,13 @@ TEST(TspReader, CoordinateWordsReadAsTheStreamReadsThem) {
                                                     << s.value;
     } else {
       const bool beyond = s.whole && std::fabs(s.value) == FLT_MAX;
-      EXPECT_EQ(r.error, "node entry 1 of 1: \"" + w + "\" is " +
-                             (beyond ? "beyond the range of a float" : "not a number"));
+      const std::string why = beyond ? "beyond the range of a float" : "not a number";
+      if (w.size() <= 64)
+        EXPECT_EQ(r.error, "node entry 1 of 1: \"" + w + "\" is " + why);
+      else
+        EXPECT_TRUE(r.error.size() > why.size() &&
+                    r.error.compare(r.error.size() - why.size(), why.size(), why) == 0)
+            << w.size() << " bytes: " << r.error;
     }
   }
 }
