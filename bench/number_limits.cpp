@@ -60,7 +60,8 @@ mip::Extracted extract(const Small& s) {
   m.sense = s.sense;
   for (std::size_t k = 0; k < s.rows.size(); ++k)
     m.rows.push_back(
-        {"r" + std::to_string(k), 0.0, s.rows[k].lower, s.rows[k].upper, {0, 1}, {s.rows[k].a, s.rows[k].b}});
+        {"r" + std::to_string(k), 0.0, s.rows[k].lower, s.rows[k].upper, s.rows[k].lower, s.rows[k].upper,
+         {0, 1}, {s.rows[k].a, s.rows[k].b}});
   return m;
 }
 

@@ -196,7 +196,8 @@ double Solver::getValue(const Var& v) const {
   live(env_);
   if (v.env().serial != env_.serial) throw Error("value asked of a variable of another environment");
   const std::size_t j = static_cast<std::size_t>(v.index());
-  if (j >= solution_.size()) throw Error("no solution value for variable \"" + v.getName() + "\"");
+  if (j >= solution_.size())
+    throw Error("no solution value for variable \"" + shown_name(v.getName(), 'C', j) + "\"");
   return solution_[j];
 }
 

@@ -22,30 +22,66 @@ std::string text(double v) {
   return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
 
+std::string beyond(double largest) {
+  return "beyond what the solver takes (magnitudes up to " + text(largest) + ")";
+}
+
 // Why `value` is not a number CBC takes as a finite coefficient of at most
 // `largest` in magnitude; empty when it is.
 std::string coefficient_fault(double value, double largest) {
   if (!std::isfinite(value)) return "is " + text(value);
-  if (std::fabs(value) > largest)
-    return "is " + text(value) + ", beyond what the solver takes (magnitudes up to " + text(largest) + ")";
+  if (std::fabs(value) > largest) return "is " + text(value) + ", " + beyond(largest);
   return std::string();
 }
 
-// Why a pair of bounds is not one CBC takes: not a number, infinite on the
-// wrong side (a bound that can never hold, which CBC would read as no bound
-// at all), or finite beyond kLargestValue. Empty when it takes them.
+// Why a bound on the given side is not one CBC takes, to follow its value:
+// infinite on the wrong side (a bound that can never hold, which CBC would
+// read as no bound at all), or finite beyond kLargestValue. Empty when it
+// takes it; a bound that is not a number is told apart by the callers.
+std::string bound_fault(double v, bool lower) {
+  if (v == (lower ? kInf : -kInf)) return "which nothing meets";
+  if (std::isfinite(v) && std::fabs(v) > kLargestValue) return beyond(kLargestValue);
+  return std::string();
+}
+
+const char* side(bool lower) { return lower ? "a lower bound" : "an upper bound"; }
+
+// Why a pair of bounds is not one CBC takes, to follow the variable or row
+// it belongs to; empty when it takes them.
 std::string bounds_fault(double lower, double upper) {
-  if (std::isnan(lower) || std::isnan(upper)) return "has a bound that is not a number";
-  if (lower == kInf) return "has a lower bound of +inf, which nothing meets";
-  if (upper == -kInf) return "has an upper bound of -inf, which nothing meets";
-  for (const double v : {lower, upper})
-    if (std::isfinite(v) && std::fabs(v) > kLargestValue)
-      return "has a bound of " + text(v) + ", beyond what the solver takes (magnitudes up to " +
-             text(kLargestValue) + ")";
+  for (const bool is_lower : {true, false}) {
+    const double v = is_lower ? lower : upper;
+    if (std::isnan(v)) return std::string("has ") + side(is_lower) + " that is not a number";
+    const std::string why = bound_fault(v, is_lower);
+    if (!why.empty()) return std::string("has ") + side(is_lower) + " of " + text(v) + ", " + why;
+  }
+  return std::string();
+}
+
+// A row's numbers are checked as CBC sees them, its bounds less its
+// expression's constant. A bound at fault as written is shown as written;
+// where only the constant made it so, the message shows both, not only a
+// result the user never wrote.
+std::string row_bounds_fault(const ExtractedRow& r) {
+  for (const bool is_lower : {true, false}) {
+    const double seen = is_lower ? r.lower : r.upper;
+    const double written = is_lower ? r.written_lower : r.written_upper;
+    if (std::isnan(seen)) return std::string(" has ") + side(is_lower) + " that is not a number";
+    const std::string why = bound_fault(written, is_lower);
+    if (!why.empty()) return std::string(" has ") + side(is_lower) + " of " + text(written) + ", " + why;
+    if (bound_fault(seen, is_lower).empty()) continue;
+    return ": bound " + text(written) + " minus the expression constant " + text(r.constant) + " is " +
+           text(seen) + ", " + bound_fault(seen, is_lower);
+  }
   return std::string();
 }
 
 }  // namespace
+
+std::string shown_name(const std::string& name, char kind, std::size_t position) {
+  if (!name.empty()) return name;
+  return std::string(1, kind) + "#" + std::to_string(position);
+}
 
 // The checks run on every number of the model and build a message only for
 // the one at fault: a model of n^2 variables is taken in without a string
@@ -55,26 +91,26 @@ std::string solver_refusal(const Extracted& m) {
   const auto bound_taken = [](double v, double infinite_side) {
     return v == infinite_side || std::fabs(v) <= kLargestValue;
   };
+  const auto variable = [&m](std::size_t j) { return "variable \"" + shown_name(m.col_name[j], 'C', j) + "\""; };
   for (std::size_t j = 0; j < m.col_name.size(); ++j) {
     if (!taken(m.objective[j], kLargestObjective))
-      return "objective coefficient of variable \"" + m.col_name[j] + "\" " +
-             coefficient_fault(m.objective[j], kLargestObjective);
+      return "objective coefficient of " + variable(j) + " " + coefficient_fault(m.objective[j], kLargestObjective);
     if (!bound_taken(m.col_lower[j], -kInf) || !bound_taken(m.col_upper[j], kInf))
-      return "variable \"" + m.col_name[j] + "\" " + bounds_fault(m.col_lower[j], m.col_upper[j]);
+      return variable(j) + " " + bounds_fault(m.col_lower[j], m.col_upper[j]);
   }
   if (!taken(m.objective_constant, kLargestValue))
     return "the objective constant " + coefficient_fault(m.objective_constant, kLargestValue);
-  for (const ExtractedRow& r : m.rows) {
+  for (std::size_t k = 0; k < m.rows.size(); ++k) {
+    const ExtractedRow& r = m.rows[k];
+    const std::string row = "row \"" + shown_name(r.name, 'R', k) + "\"";
     for (std::size_t t = 0; t < r.index.size(); ++t)
       if (!taken(r.value[t], kLargestValue))
-        return "coefficient of variable \"" + m.col_name[static_cast<std::size_t>(r.index[t])] +
-               "\" in row \"" + r.name + "\" " + coefficient_fault(r.value[t], kLargestValue);
+        return "coefficient of " + variable(static_cast<std::size_t>(r.index[t])) + " in " + row + " " +
+               coefficient_fault(r.value[t], kLargestValue);
     // Checked before the bounds it was moved into, which it would leave
     // infinite on the wrong side or not a number.
-    if (!std::isfinite(r.constant))
-      return "row \"" + r.name + "\" has an expression constant that " + coefficient_fault(r.constant, kInf);
-    if (!bound_taken(r.lower, -kInf) || !bound_taken(r.upper, kInf))
-      return "row \"" + r.name + "\" " + bounds_fault(r.lower, r.upper);
+    if (!std::isfinite(r.constant)) return row + " has an expression constant that " + coefficient_fault(r.constant, kInf);
+    if (!bound_taken(r.lower, -kInf) || !bound_taken(r.upper, kInf)) return row + row_bounds_fault(r);
   }
   return std::string();
 }

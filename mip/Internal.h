@@ -70,6 +70,8 @@ struct ExtractedRow {
   double constant;
   double lower;  // the row's lower bound minus the constant
   double upper;  // the row's upper bound minus the constant
+  double written_lower;  // the bounds as the row was made, for messages
+  double written_upper;
   std::vector<int> index;
   std::vector<double> value;
 };
@@ -85,6 +87,12 @@ struct Extracted {
   Sense sense = Sense::Minimize;
   std::vector<ExtractedRow> rows;
 };
+
+// What a variable (kind 'C') or row (kind 'R') is called in messages and in
+// the LP file: its own name, or, without one, the kind and its position
+// ("C#3", "R#0"), which no given name can take: the writer refuses '#' in
+// names.
+std::string shown_name(const std::string& name, char kind, std::size_t position);
 
 // Writes the model in the CPLEX LP file format. The caller has checked the
 // numbers (solver_refusal); this checks what only the file format limits:

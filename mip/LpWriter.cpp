@@ -83,9 +83,8 @@ void check_name(const std::string& name, const char* what) {
 }
 
 // Gives every name of `names` a distinct written form; empty names get
-// `prefix` and their position.
-std::vector<std::string> unique_names(const std::vector<std::string>& names, const char* prefix,
-                                      const char* what) {
+// their kind and their position, as messages show them.
+std::vector<std::string> unique_names(const std::vector<std::string>& names, char kind, const char* what) {
   std::unordered_map<std::string, int> count;
   count.reserve(names.size());
   for (const std::string& s : names) ++count[s];
@@ -95,7 +94,7 @@ std::vector<std::string> unique_names(const std::vector<std::string>& names, con
   for (std::size_t k = 0; k < names.size(); ++k) {
     const std::string& s = names[k];
     if (s.empty()) {
-      out.push_back(std::string(prefix) + "#" + std::to_string(k));
+      out.push_back(shown_name(s, kind, k));
       continue;
     }
     check_name(s, what);
@@ -161,8 +160,9 @@ class LinearForm {
 
 void write_lp(const Extracted& m, const std::string& file_name) {
   const std::size_t ncol = m.col_name.size();
-  for (const ExtractedRow& r : m.rows) {
-    const std::string row = "row \"" + r.name + "\"";
+  for (std::size_t k = 0; k < m.rows.size(); ++k) {
+    const ExtractedRow& r = m.rows[k];
+    const std::string row = "row \"" + shown_name(r.name, 'R', k) + "\"";
     if (std::isfinite(r.lower) && std::isfinite(r.upper) && r.lower != r.upper)
       throw Error(row + " has two different finite bounds; the LP writer does not write ranges");
     // The written right-hand side is the finite bound; LP readers take no
@@ -175,11 +175,11 @@ void write_lp(const Extracted& m, const std::string& file_name) {
     if (is_keyword(name))
       throw Error("variable name \"" + name +
                   "\" is a keyword of the LP file format, which readers would not take for a name");
-  const std::vector<std::string> cols = unique_names(m.col_name, "C", "variable");
+  const std::vector<std::string> cols = unique_names(m.col_name, 'C', "variable");
   std::vector<std::string> row_names;
   row_names.reserve(m.rows.size());
   for (const ExtractedRow& r : m.rows) row_names.push_back(r.name);
-  const std::vector<std::string> rows = unique_names(row_names, "R", "row");
+  const std::vector<std::string> rows = unique_names(row_names, 'R', "row");
 
   Buffer out;
   out.put(m.sense == Sense::Maximize ? "Maximize\n" : "Minimize\n");

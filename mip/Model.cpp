@@ -276,13 +276,16 @@ Solver::Solver(const Model& model) : model_(new Extracted) {
       ExtractedRow row;
       row.name = r.getName();
       row.constant = r.expr().constant();
-      row.lower = r.getLB() - row.constant;
-      row.upper = r.getUB() - row.constant;
+      row.written_lower = r.getLB();
+      row.written_upper = r.getUB();
+      row.lower = row.written_lower - row.constant;
+      row.upper = row.written_upper - row.constant;
       for (const Term& t : r.expr().terms()) {
         // Terms are checked as they are added; this keeps a term made by
         // hand, outside the operators, from indexing past the columns.
         if (t.var < 0 || static_cast<std::size_t>(t.var) >= n)
-          throw Error("row \"" + r.getName() + "\" refers to variable " + std::to_string(t.var) +
+          throw Error("row \"" + shown_name(r.getName(), 'R', m.rows.size()) + "\" refers to variable " +
+                      std::to_string(t.var) +
                       ", which its environment does not hold");
         int& s = slot[static_cast<std::size_t>(t.var)];
         if (s < 0) {

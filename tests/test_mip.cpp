@@ -321,6 +321,7 @@ TEST(Mip, RefusesWhatTheSolverOrTheFileCannotTake) {
     return c;
   };
   const std::string x = "variable \"x\"";
+  const char* const constant = "row \"r\" has an expression constant that is ";
   const Case cases[] = {
       with(Case{"nothing wrong"}, [](Case& c) { c.refused = Refused::Nowhere; }),
       // x = -1, y = 10: every number at the limit, nothing cancelling out
@@ -354,13 +355,14 @@ TEST(Mip, RefusesWhatTheSolverOrTheFileCannotTake) {
       with(Case{"e <= -inf"}, [](Case& c) { c.rhs = -inf; }),
       // An expression's constant, infinite or not a number, on either side
       // of the row and however the row is made.
-      with(Case{"(inf + e) <= 5"}, [](Case& c) { c.expr_constant = inf; }),
-      with(Case{"(-inf + e) >= 5"}, [](Case& c) { c.expr_constant = -inf, c.sense = '>'; }),
-      with(Case{"(inf + e) >= 5"}, [](Case& c) { c.expr_constant = inf, c.sense = '>'; }),
-      with(Case{"(-inf + e) <= 5"}, [](Case& c) { c.expr_constant = -inf; }),
-      with(Case{"Range(inf + e, -inf, 5)"}, [](Case& c) { c.expr_constant = inf, c.sense = 'R'; }),
-      with(Case{"Range(-inf + e, 1, 2)"}, [](Case& c) { c.expr_constant = -inf, c.sense = 'r'; }),
-      with(Case{"Range(nan + e, 1, 2)"}, [&](Case& c) { c.expr_constant = nan, c.sense = 'r'; }),
+      with(Case{"(inf + e) <= 5"}, [&](Case& c) { c.expr_constant = inf, c.named = constant; }),
+      with(Case{"(-inf + e) >= 5"}, [&](Case& c) { c.expr_constant = -inf, c.sense = '>', c.named = constant; }),
+      with(Case{"(inf + e) >= 5"}, [&](Case& c) { c.expr_constant = inf, c.sense = '>', c.named = constant; }),
+      with(Case{"(-inf + e) <= 5"}, [&](Case& c) { c.expr_constant = -inf, c.named = constant; }),
+      with(Case{"(nan + e) <= 5"}, [&](Case& c) { c.expr_constant = nan, c.named = constant; }),
+      with(Case{"Range(inf + e, -inf, 5)"}, [&](Case& c) { c.expr_constant = inf, c.sense = 'R', c.named = constant; }),
+      with(Case{"Range(-inf + e, 1, 2)"}, [&](Case& c) { c.expr_constant = -inf, c.sense = 'r', c.named = constant; }),
+      with(Case{"Range(nan + e, 1, 2)"}, [&](Case& c) { c.expr_constant = nan, c.sense = 'r', c.named = constant; }),
       with(Case{"e == inf"}, [](Case& c) { c.sense = '=', c.rhs = inf; }),
       with(Case{"e == -inf"}, [](Case& c) { c.sense = '=', c.rhs = -inf; }),
       with(Case{"bounds [inf, inf] (CLP crashes)"}, [&](Case& c) { c.lower = c.upper = inf, c.named = x.c_str(); }),
@@ -444,6 +446,77 @@ TEST(Mip, RefusesWhatTheSolverOrTheFileCannotTake) {
     env.end();
   }
   std::filesystem::remove_all(dir);
+}
+
+// A refusal names what the user wrote: the bound and the expression's
+// constant whose difference is at fault, and a variable or row without a
+// name as the LP file would call it. The model: x and y in [0, 1], rows a
+// and an unnamed one.
+TEST(Mip, RefusalsNameWhatWasWritten) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    std::function<void(mip::Env&, mip::Var& x, mip::Var& y, mip::RowArray& rows)> build;
+    std::string message;
+    bool file_only = false;
+  };
+  const Case cases[] = {
+      {"a bound that the constant takes beyond the limit",
+       [](mip::Env& env, mip::Var& x, mip::Var&, mip::RowArray& rows) {
+         rows.add((mip::Expr(env, -1.0) += x) >= 1e12);
+         rows[1].setName("r");
+       },
+       "row \"r\": bound 1e+12 minus the expression constant -1 is 1000000000001, beyond what the solver "
+       "takes (magnitudes up to 1e+12)"},
+      // The bound itself is at fault: shown as written, whatever the constant.
+      {"a bound beyond the limit as written",
+       [](mip::Env& env, mip::Var& x, mip::Var&, mip::RowArray& rows) {
+         rows.add((mip::Expr(env, 0.5) += x) == 1e13);
+       },
+       "row \"R#1\" has a lower bound of 1e+13, beyond what the solver takes (magnitudes up to 1e+12)"},
+      {"a coefficient of an unnamed variable in an unnamed row",
+       [](mip::Env& env, mip::Var&, mip::Var& y, mip::RowArray& rows) {
+         rows.add((mip::Expr(env) += inf * y) <= 1.0);
+       },
+       "coefficient of variable \"C#1\" in row \"R#1\" is +inf"},
+      {"a bound of an unnamed variable",
+       [](mip::Env& env, mip::Var&, mip::Var&, mip::RowArray&) {
+         mip::Var(env, -1e13, 0.0, mip::VarType::Continuous);
+       },
+       "variable \"C#2\" has a lower bound of -1e+13, beyond what the solver takes (magnitudes up to 1e+12)"},
+      // The solve takes it; only the file cannot carry it.
+      {"a range in an unnamed row",
+       [](mip::Env& env, mip::Var& x, mip::Var&, mip::RowArray& rows) {
+         rows.add(mip::Range(mip::Expr(env) += x, 0.0, 1.0));
+       },
+       "row \"R#1\" has two different finite bounds; the LP writer does not write ranges", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mip::Env env;
+    mip::Model model(env);
+    mip::Var x(env, 0.0, 1.0, mip::VarType::Continuous, "x");
+    mip::Var y(env, 0.0, 1.0, mip::VarType::Continuous);
+    mip::RowArray rows(env);
+    rows.add(x + y <= 2.0);
+    rows[0].setName("a");
+    c.build(env, x, y, rows);
+    model.add(rows);
+    model.add(mip::Objective(env, 0.0, mip::Sense::Minimize));
+    mip::Solver solver(model);
+    const std::string dir = make_temp_dir("mip-names-");
+    try {
+      if (c.file_only)
+        solver.exportModel(dir + "/m.lp");
+      else
+        solver.solve();
+      ADD_FAILURE() << "taken";
+    } catch (const mip::Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    std::filesystem::remove_all(dir);
+    env.end();
+  }
 }
 
 // A negative zero reads back the same, but must not be written "-0".
