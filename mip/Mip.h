@@ -35,9 +35,10 @@
 // row 1e8 x + y >= -1e8, x integer in [-5, 5], y in [-5, 5], is called
 // infeasible, though x = 0, y = -5 is feasible (the `cbc` program says the
 // same of the exported file). A model whose optimum needs a variable value
-// below CBC's tolerances (as c x + y >= 5 with c from 5.6e7 on, x
-// continuous) is solved only to those tolerances. The README lists the
-// other faults of the engine that were measured.
+// below CBC's tolerances may come back "Optimal" far from its optimum:
+// max y with 1.78e9 x - y == 0, x in [0, 1], y integer in [0, 10], gives 0
+// where the optimum is 10 (x = 10 / 1.78e9). The README lists the other
+// faults of the engine that were measured.
 //
 // Environments may be used from several threads, each its own; solves then
 // run one at a time, since CBC's driver keeps process-wide state.
@@ -285,7 +286,9 @@ class Solver {
   // Infeasible only where CBC finds no solution and every variable has
   // finite bounds, so that the model cannot be unbounded: CBC gives
   // feasible, unbounded models the same infeasible status. With a variable
-  // without a bound, InfeasibleOrUnbounded.
+  // without a bound, InfeasibleOrUnbounded. Either is CBC's word, not a
+  // proof: its preprocessing calls some feasible models infeasible (the
+  // README gives examples).
   Status getStatus() const;
   double getObjValue() const;
   // Raises Error for a variable of another environment, or when no solution
