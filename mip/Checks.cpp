@@ -68,10 +68,12 @@ std::string row_bounds_fault(const ExtractedRow& r) {
     const double written = is_lower ? r.written_lower : r.written_upper;
     if (std::isnan(seen)) return std::string(" has ") + side(is_lower) + " that is not a number";
     const std::string why = bound_fault(written, is_lower);
-    if (!why.empty()) return std::string(" has ") + side(is_lower) + " of " + text(written) + ", " + why;
-    if (bound_fault(seen, is_lower).empty()) continue;
+    if (!why.empty())
+      return std::string(" has ") + side(is_lower) + " of " + text(written) + ", " + why;
+    const std::string moved = bound_fault(seen, is_lower);
+    if (moved.empty()) continue;
     return ": bound " + text(written) + " minus the expression constant " + text(r.constant) + " is " +
-           text(seen) + ", " + bound_fault(seen, is_lower);
+           text(seen) + ", " + moved;
   }
   return std::string();
 }
@@ -91,10 +93,13 @@ std::string solver_refusal(const Extracted& m) {
   const auto bound_taken = [](double v, double infinite_side) {
     return v == infinite_side || std::fabs(v) <= kLargestValue;
   };
-  const auto variable = [&m](std::size_t j) { return "variable \"" + shown_name(m.col_name[j], 'C', j) + "\""; };
+  const auto variable = [&m](std::size_t j) {
+    return "variable \"" + shown_name(m.col_name[j], 'C', j) + "\"";
+  };
   for (std::size_t j = 0; j < m.col_name.size(); ++j) {
     if (!taken(m.objective[j], kLargestObjective))
-      return "objective coefficient of " + variable(j) + " " + coefficient_fault(m.objective[j], kLargestObjective);
+      return "objective coefficient of " + variable(j) + " " +
+             coefficient_fault(m.objective[j], kLargestObjective);
     if (!bound_taken(m.col_lower[j], -kInf) || !bound_taken(m.col_upper[j], kInf))
       return variable(j) + " " + bounds_fault(m.col_lower[j], m.col_upper[j]);
   }
@@ -109,7 +114,8 @@ std::string solver_refusal(const Extracted& m) {
                coefficient_fault(r.value[t], kLargestValue);
     // Checked before the bounds it was moved into, which it would leave
     // infinite on the wrong side or not a number.
-    if (!std::isfinite(r.constant)) return row + " has an expression constant that " + coefficient_fault(r.constant, kInf);
+    if (!std::isfinite(r.constant))
+      return row + " has an expression constant that " + coefficient_fault(r.constant, kInf);
     if (!bound_taken(r.lower, -kInf) || !bound_taken(r.upper, kInf)) return row + row_bounds_fault(r);
   }
   return std::string();

@@ -5,10 +5,10 @@
 // stay valid until Env::end(), which frees everything at once. A handle used
 // after that, through any copy, raises Error instead of reaching freed
 // memory; so does a Solver, and an expression or term made before then
-// raises where it is used. A Solver takes in the model as it stands when the solver is
-// created, can write it as an LP file and solve it with CBC's full default
-// strategy (preprocessing, cuts, heuristics, as the `cbc` program's own
-// `solve`).
+// raises where it is used. A Solver takes in the model as it stands when the
+// solver is created, can write it as an LP file and solve it with CBC's full
+// default strategy (preprocessing, cuts, heuristics, as the `cbc` program's
+// own `solve`).
 //
 // Failures of the layer itself (a file that cannot be written, a solver
 // error, misuse such as mixing environments or a number CBC cannot take)

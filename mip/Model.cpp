@@ -285,8 +285,7 @@ Solver::Solver(const Model& model) : model_(new Extracted) {
         // hand, outside the operators, from indexing past the columns.
         if (t.var < 0 || static_cast<std::size_t>(t.var) >= n)
           throw Error("row \"" + shown_name(r.getName(), 'R', m.rows.size()) + "\" refers to variable " +
-                      std::to_string(t.var) +
-                      ", which its environment does not hold");
+                      std::to_string(t.var) + ", which its environment does not hold");
         int& s = slot[static_cast<std::size_t>(t.var)];
         if (s < 0) {
           s = static_cast<int>(row.index.size());
