@@ -42,6 +42,15 @@ bool every_variable_bounded(const Extracted& m) {
 
 }  // namespace
 
+bool needs_always_row(const Extracted& m) {
+  if (m.rows.empty()) return true;
+  if (m.col_name.empty()) return false;
+  for (const ExtractedRow& r : m.rows)
+    for (const double v : r.value)
+      if (v != 0.0) return false;
+  return true;
+}
+
 int cbc_threads(int setting, std::size_t nonzeros, unsigned cores) {
   if (setting == 1) return 0;
   if (setting > 1) return 100 + setting;
@@ -51,11 +60,12 @@ int cbc_threads(int setting, std::size_t nonzeros, unsigned cores) {
 
 CbcOutcome run_cbc(const Extracted& m, int threads_setting) {
   const int ncol = static_cast<int>(m.col_name.size());
-  // A model without rows is handed over as the LP file holds it: one row that
-  // always holds, on a column fixed at 1. CBC answers some models (an empty
-  // box beside a free variable) with an error when it is given no row at all,
-  // and infeasible, as the `cbc` program says of the file, with that one.
-  const bool always_row = m.rows.empty();
+  // A model without rows, or whose rows are all empty, is handed over as the
+  // LP file holds it: with one row that always holds, on a column fixed at 1.
+  // CBC answers some such models (an empty box beside a free variable, or
+  // min x over a free x with the row 0 >= 1) with an error, and with that
+  // row, as the `cbc` program says of the file, infeasible.
+  const bool always_row = needs_always_row(m);
   const int solved_cols = ncol + (always_row ? 1 : 0);
   const int nrow = static_cast<int>(m.rows.size()) + (always_row ? 1 : 0);
 
@@ -71,16 +81,18 @@ CbcOutcome run_cbc(const Extracted& m, int threads_setting) {
     row_lower[0] = 0.0;
     row_upper[0] = COIN_DBL_MAX;
   }
-  for (int k = 0; k < static_cast<int>(m.rows.size()); ++k) {
-    const ExtractedRow& r = m.rows[static_cast<std::size_t>(k)];
+  // The model's rows follow the one that always holds, as in the file.
+  std::size_t k = always_row ? 1 : 0;
+  for (const ExtractedRow& r : m.rows) {
     for (std::size_t t = 0; t < r.index.size(); ++t) {
       if (r.value[t] == 0.0) continue;
       index.push_back(r.index[t]);
       value.push_back(r.value[t]);
     }
-    start[static_cast<std::size_t>(k) + 1] = static_cast<CoinBigIndex>(index.size());
-    row_lower[static_cast<std::size_t>(k)] = std::isinf(r.lower) ? -COIN_DBL_MAX : r.lower;
-    row_upper[static_cast<std::size_t>(k)] = std::isinf(r.upper) ? COIN_DBL_MAX : r.upper;
+    start[k + 1] = static_cast<CoinBigIndex>(index.size());
+    row_lower[k] = std::isinf(r.lower) ? -COIN_DBL_MAX : r.lower;
+    row_upper[k] = std::isinf(r.upper) ? COIN_DBL_MAX : r.upper;
+    ++k;
   }
   std::vector<double> col_lower(m.col_lower), col_upper(m.col_upper), objective(m.objective);
   if (always_row) {
@@ -196,8 +208,15 @@ double Solver::getValue(const Var& v) const {
   live(env_);
   if (v.env().serial != env_.serial) throw Error("value asked of a variable of another environment");
   const std::size_t j = static_cast<std::size_t>(v.index());
-  if (j >= solution_.size())
-    throw Error("no solution value for variable \"" + shown_name(v.getName(), 'C', j) + "\"");
+  if (j >= solution_.size()) {
+    // Named as the model's file names it; a variable made after the model
+    // was taken in is in neither, and named among the environment's.
+    std::vector<std::string> later;
+    if (j >= model_->col_name.size())
+      for (const VarData& d : live(env_)->vars) later.push_back(d.name);
+    const std::vector<std::string>& names = later.empty() ? model_->col_name : later;
+    throw Error("no solution value for variable \"" + written_name(names, 'C', j) + "\"");
+  }
   return solution_[j];
 }
 

@@ -58,32 +58,26 @@ std::string bounds_fault(double lower, double upper) {
   return std::string();
 }
 
-// A row's numbers are checked as CBC sees them, its bounds less its
-// expression's constant. A bound at fault as written is shown as written;
-// where only the constant made it so, the message shows both, not only a
-// result the user never wrote.
+// A row's bounds are judged as CBC sees them, less its expression's
+// constant: a written bound beyond the limit is taken where the constant
+// brings it back within. The message names the side at fault with its bound
+// as written and, where the constant moved it, the constant and the result,
+// not only a number the user never wrote.
 std::string row_bounds_fault(const ExtractedRow& r) {
   for (const bool is_lower : {true, false}) {
     const double seen = is_lower ? r.lower : r.upper;
     const double written = is_lower ? r.written_lower : r.written_upper;
     if (std::isnan(seen)) return std::string(" has ") + side(is_lower) + " that is not a number";
-    const std::string why = bound_fault(written, is_lower);
-    if (!why.empty())
-      return std::string(" has ") + side(is_lower) + " of " + text(written) + ", " + why;
-    const std::string moved = bound_fault(seen, is_lower);
-    if (moved.empty()) continue;
-    return ": bound " + text(written) + " minus the expression constant " + text(r.constant) + " is " +
-           text(seen) + ", " + moved;
+    const std::string why = bound_fault(seen, is_lower);
+    if (why.empty()) continue;
+    if (seen == written) return std::string(" has ") + side(is_lower) + " of " + text(written) + ", " + why;
+    return std::string(": ") + (is_lower ? "lower" : "upper") + " bound " + text(written) +
+           " minus the expression constant " + text(r.constant) + " is " + text(seen) + ", " + why;
   }
   return std::string();
 }
 
 }  // namespace
-
-std::string shown_name(const std::string& name, char kind, std::size_t position) {
-  if (!name.empty()) return name;
-  return std::string(1, kind) + "#" + std::to_string(position);
-}
 
 // The checks run on every number of the model and build a message only for
 // the one at fault: a model of n^2 variables is taken in without a string
@@ -94,8 +88,9 @@ std::string solver_refusal(const Extracted& m) {
     return v == infinite_side || std::fabs(v) <= kLargestValue;
   };
   const auto variable = [&m](std::size_t j) {
-    return "variable \"" + shown_name(m.col_name[j], 'C', j) + "\"";
+    return "variable \"" + written_name(m.col_name, 'C', j) + "\"";
   };
+  const auto row = [&m](std::size_t k) { return "row \"" + written_name(row_names(m), 'R', k) + "\""; };
   for (std::size_t j = 0; j < m.col_name.size(); ++j) {
     if (!taken(m.objective[j], kLargestObjective))
       return "objective coefficient of " + variable(j) + " " +
@@ -107,16 +102,15 @@ std::string solver_refusal(const Extracted& m) {
     return "the objective constant " + coefficient_fault(m.objective_constant, kLargestValue);
   for (std::size_t k = 0; k < m.rows.size(); ++k) {
     const ExtractedRow& r = m.rows[k];
-    const std::string row = "row \"" + shown_name(r.name, 'R', k) + "\"";
     for (std::size_t t = 0; t < r.index.size(); ++t)
       if (!taken(r.value[t], kLargestValue))
-        return "coefficient of " + variable(static_cast<std::size_t>(r.index[t])) + " in " + row + " " +
+        return "coefficient of " + variable(static_cast<std::size_t>(r.index[t])) + " in " + row(k) + " " +
                coefficient_fault(r.value[t], kLargestValue);
     // Checked before the bounds it was moved into, which it would leave
     // infinite on the wrong side or not a number.
     if (!std::isfinite(r.constant))
-      return row + " has an expression constant that " + coefficient_fault(r.constant, kInf);
-    if (!bound_taken(r.lower, -kInf) || !bound_taken(r.upper, kInf)) return row + row_bounds_fault(r);
+      return row(k) + " has an expression constant that " + coefficient_fault(r.constant, kInf);
+    if (!bound_taken(r.lower, -kInf) || !bound_taken(r.upper, kInf)) return row(k) + row_bounds_fault(r);
   }
   return std::string();
 }

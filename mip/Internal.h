@@ -88,11 +88,31 @@ struct Extracted {
   std::vector<ExtractedRow> rows;
 };
 
-// What a variable (kind 'C') or row (kind 'R') is called in messages and in
-// the LP file: its own name, or, without one, the kind and its position
-// ("C#3", "R#0"), which no given name can take: the writer refuses '#' in
-// names.
-std::string shown_name(const std::string& name, char kind, std::size_t position);
+// What each of `names`, the names of the variables (kind 'C') or of the
+// rows (kind 'R'), is called in the LP file and in messages:
+// - a name given once is itself;
+// - a name given to several is followed by '#' and its rank among them
+//   ("a#0", "a#1");
+// - no name gives the kind, '#' and the position ("C#3", "R#0");
+// - a ranked name that would meet one of those ("C#0" for the first of
+//   several named "C", beside an unnamed first variable) takes "##" ("C##0").
+// Given names hold no '#' (the writer refuses them), so the four forms are
+// told apart by their count of '#', and within each by name, rank or
+// position: every written name is distinct.
+std::vector<std::string> written_names(const std::vector<std::string>& names, char kind);
+// The k-th of written_names, without building the others: for a message.
+std::string written_name(const std::vector<std::string>& names, char kind, std::size_t k);
+
+// The rows' own names, in order, for written_names.
+std::vector<std::string> row_names(const Extracted& m);
+
+// Whether the model is given one row that always holds, on a column fixed
+// at 1, in the solve and in the file: when it has no row, or has columns
+// and no row holds a non-zero coefficient. CBC answers some such models
+// with an error, and GLPK refuses a file without rows. A model without
+// columns is solved without CBC, and its rows are written as they are, which
+// both readers take.
+bool needs_always_row(const Extracted& m);
 
 // Writes the model in the CPLEX LP file format. The caller has checked the
 // numbers (solver_refusal); this checks what only the file format limits:

@@ -4,9 +4,9 @@
 // the model that is solved:
 // - numbers are written in their shortest round-trip form, so every
 //   coefficient and bound reads back to the same double;
-// - rows that share a name get the built name followed by '#' and their
-//   rank among the rows of that name ('#' appears in no name this layer is
-//   given, so no written name can collide with another);
+// - variables and rows are written under the names written_names gives
+//   them, which are all distinct: a name given to several is ranked after a
+//   '#', and no name is given a '#';
 // - the objective lists every column in the model's order, with coefficient
 //   0 where it has none: readers number columns by first appearance, so the
 //   file loads with the same column order as the model solved in memory, and
@@ -16,8 +16,10 @@
 //   since several readers refuse a row with no variable;
 // - the objective's constant is carried by a column fixed at 1, the one
 //   form that every reader takes;
-// - a model without rows gets one row that always holds, on that same
-//   column: GLPK refuses a constraint section with nothing in it;
+// - a model without rows, or whose rows hold no non-zero coefficient, gets
+//   one row that always holds, on that same column, as the solve gets it:
+//   GLPK refuses a constraint section with nothing in it, and CBC abandons
+//   some models whose rows are all empty;
 // - what the format cannot carry (a variable named like a keyword, a row
 //   with a range or with no finite bound) is refused with an error rather
 //   than written; numbers were checked when the solver took the model in;
@@ -27,7 +29,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 #include <strings.h>
 
@@ -46,8 +47,9 @@ const char* const kPlaceholder = "zero#";
 // silence (CBC) by others.
 const char* const kConstant = "constant#";
 
-// The name of the row that always holds, written only in a model without
-// rows; like the columns above, its '#' keeps it apart from every other name.
+// The name of the row that always holds, written only where needs_always_row
+// says; like the columns above, it ends in '#', which no written name of a
+// variable or row does.
 const char* const kAlways = "always#";
 
 // Words that LP readers take for a keyword wherever a line begins with them,
@@ -82,30 +84,15 @@ void check_name(const std::string& name, const char* what) {
   if (!ok) throw Error(std::string(what) + " name \"" + name + "\" cannot be written in an LP file");
 }
 
-// Gives every name of `names` a distinct written form; empty names get
-// their kind and their position, as messages show them.
-std::vector<std::string> unique_names(const std::vector<std::string>& names, char kind, const char* what) {
-  std::unordered_map<std::string, int> count;
-  count.reserve(names.size());
-  for (const std::string& s : names) ++count[s];
-  std::unordered_map<std::string, int> seen;
-  std::vector<std::string> out;
-  out.reserve(names.size());
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    const std::string& s = names[k];
-    if (s.empty()) {
-      out.push_back(shown_name(s, kind, k));
-      continue;
-    }
+// Refuses a given name that the file cannot carry or that could meet a
+// written one; empty names are written as their kind and position.
+void check_names(const std::vector<std::string>& names, const char* what) {
+  for (const std::string& s : names) {
+    if (s.empty()) continue;
     check_name(s, what);
     if (s.find('#') != std::string::npos)
       throw Error(std::string(what) + " name \"" + s + "\" uses '#', which the LP writer reserves");
-    if (count[s] == 1)
-      out.push_back(s);
-    else
-      out.push_back(s + "#" + std::to_string(seen[s]++));
   }
-  return out;
 }
 
 class Buffer {
@@ -160,9 +147,11 @@ class LinearForm {
 
 void write_lp(const Extracted& m, const std::string& file_name) {
   const std::size_t ncol = m.col_name.size();
+  const std::vector<std::string> given_rows = row_names(m);
+  const std::vector<std::string> rows = written_names(given_rows, 'R');
   for (std::size_t k = 0; k < m.rows.size(); ++k) {
     const ExtractedRow& r = m.rows[k];
-    const std::string row = "row \"" + shown_name(r.name, 'R', k) + "\"";
+    const std::string row = "row \"" + rows[k] + "\"";
     if (std::isfinite(r.lower) && std::isfinite(r.upper) && r.lower != r.upper)
       throw Error(row + " has two different finite bounds; the LP writer does not write ranges");
     // The written right-hand side is the finite bound; LP readers take no
@@ -175,11 +164,9 @@ void write_lp(const Extracted& m, const std::string& file_name) {
     if (is_keyword(name))
       throw Error("variable name \"" + name +
                   "\" is a keyword of the LP file format, which readers would not take for a name");
-  const std::vector<std::string> cols = unique_names(m.col_name, 'C', "variable");
-  std::vector<std::string> row_names;
-  row_names.reserve(m.rows.size());
-  for (const ExtractedRow& r : m.rows) row_names.push_back(r.name);
-  const std::vector<std::string> rows = unique_names(row_names, 'R', "row");
+  check_names(m.col_name, "variable");
+  check_names(given_rows, "row");
+  const std::vector<std::string> cols = written_names(m.col_name, 'C');
 
   Buffer out;
   out.put(m.sense == Sense::Maximize ? "Maximize\n" : "Minimize\n");
@@ -193,8 +180,9 @@ void write_lp(const Extracted& m, const std::string& file_name) {
       f.term(0.0, kPlaceholder);
   }
   out.put("\nSubject To\n");
-  const bool constant_column = m.objective_constant != 0.0 || m.rows.empty();
-  if (m.rows.empty()) {
+  const bool always_row = needs_always_row(m);
+  const bool constant_column = m.objective_constant != 0.0 || always_row;
+  if (always_row) {
     out.put(' ');
     out.put(kAlways);
     out.put(": ");

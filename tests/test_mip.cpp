@@ -14,6 +14,8 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -171,6 +173,45 @@ TEST(Mip, StatusAndValueAtTheEdges) {
          model.add(obj);
          obj.setLinearCoef(x, -1.0);
          obj.setLinearCoef(y, -3.0);
+       },
+       mip::Status::InfeasibleOrUnbounded},
+      // The row that always holds is on a column of its own: on x it would
+      // read x >= 0.
+      {"no rows, a variable below zero",
+       [](mip::Env& env, mip::Model& model) {
+         mip::Var x(env, -4.0, -1.0, mip::VarType::Integer, "x");
+         mip::Objective obj(env, 0.0, mip::Sense::Minimize);
+         model.add(obj);
+         obj.setLinearCoef(x, 1.0);
+       },
+       mip::Status::Optimal, -4.0},
+      // Rows with nothing in them are solved as a model without rows, which
+      // CBC answers; alone, they made it give an error.
+      {"an empty row that never holds, beside a free variable",
+       [](mip::Env& env, mip::Model& model) {
+         mip::Var x(env, -inf, inf, mip::VarType::Continuous, "x");
+         mip::RowArray rows(env);
+         rows.add(mip::Expr(env) >= 1.0);
+         model.add(rows);
+         mip::Objective obj(env, 0.0, mip::Sense::Minimize);
+         model.add(obj);
+         obj.setLinearCoef(x, 1.0);
+       },
+       mip::Status::InfeasibleOrUnbounded},
+      {"a row whose terms cancel, an empty box beside a free variable",
+       [](mip::Env& env, mip::Model& model) {
+         mip::Var x(env, 3.0, 2.0, mip::VarType::Continuous, "x");
+         mip::Var y(env, -inf, inf, mip::VarType::Continuous, "y");
+         mip::RowArray rows(env);
+         mip::Expr e(env);
+         e += x;
+         e -= x;
+         rows.add(e >= -1.0);
+         model.add(rows);
+         mip::Objective obj(env, 0.0, mip::Sense::Minimize);
+         model.add(obj);
+         obj.setLinearCoef(x, 1.0);
+         obj.setLinearCoef(y, 1.0);
        },
        mip::Status::InfeasibleOrUnbounded},
       // The row's constant moves into both of its bounds: 3 + x >= 5.
@@ -448,17 +489,18 @@ TEST(Mip, RefusesWhatTheSolverOrTheFileCannotTake) {
   std::filesystem::remove_all(dir);
 }
 
-// A refusal names what the user wrote: the bound and the expression's
-// constant whose difference is at fault, and a variable or row without a
-// name as the LP file would call it. The model: x and y in [0, 1], rows a
-// and an unnamed one.
+// A refusal names what the user wrote: the side at fault, with its bound
+// and the expression's constant where the constant moved it, and a variable
+// or row as the LP file calls it. The model: x and y (unnamed) in [0, 1], row
+// a and the case's own.
 TEST(Mip, RefusalsNameWhatWasWritten) {
   constexpr double inf = std::numeric_limits<double>::infinity();
+  enum class Asked { Solve, Export, ValueOfY };
   struct Case {
     const char* name;
     std::function<void(mip::Env&, mip::Var& x, mip::Var& y, mip::RowArray& rows)> build;
     std::string message;
-    bool file_only = false;
+    Asked asked = Asked::Solve;
   };
   const Case cases[] = {
       {"a bound that the constant takes beyond the limit",
@@ -466,30 +508,77 @@ TEST(Mip, RefusalsNameWhatWasWritten) {
          rows.add((mip::Expr(env, -1.0) += x) >= 1e12);
          rows[1].setName("r");
        },
-       "row \"r\": bound 1e+12 minus the expression constant -1 is 1000000000001, beyond what the solver "
-       "takes (magnitudes up to 1e+12)"},
-      // The bound itself is at fault: shown as written, whatever the constant.
-      {"a bound beyond the limit as written",
+       "row \"r\": lower bound 1e+12 minus the expression constant -1 is 1000000000001, beyond what the "
+       "solver takes (magnitudes up to 1e+12)"},
+      {"the upper side taken beyond the limit",
        [](mip::Env& env, mip::Var& x, mip::Var&, mip::RowArray& rows) {
-         rows.add((mip::Expr(env, 0.5) += x) == 1e13);
+         rows.add((mip::Expr(env, 1.0) += x) <= -1e12);
+       },
+       "row \"R#1\": upper bound -1e+12 minus the expression constant 1 is -1000000000001, beyond what the "
+       "solver takes (magnitudes up to 1e+12)"},
+      // A range is judged on each side as solved: 2e12 - 1.5e12 is taken.
+      {"a range whose upper side the constant leaves beyond the limit",
+       [](mip::Env& env, mip::Var& x, mip::Var&, mip::RowArray& rows) {
+         rows.add(mip::Range(mip::Expr(env, 1.5e12) += x, 2e12, 4e12));
+       },
+       "row \"R#1\": upper bound 4e+12 minus the expression constant 1.5e+12 is 2.5e+12, beyond what the "
+       "solver takes (magnitudes up to 1e+12)"},
+      {"a range whose lower side is beyond the limit only as written",
+       [](mip::Env& env, mip::Var& x, mip::Var&, mip::RowArray& rows) {
+         rows.add(mip::Range(mip::Expr(env, -5e11) += x, -1.2e12, 6e11));
+       },
+       "row \"R#1\": upper bound 6e+11 minus the expression constant -5e+11 is 1.1e+12, beyond what the "
+       "solver takes (magnitudes up to 1e+12)"},
+      {"a bound beyond the limit, no constant",
+       [](mip::Env& env, mip::Var& x, mip::Var&, mip::RowArray& rows) {
+         rows.add((mip::Expr(env) += x) == 1e13);
        },
        "row \"R#1\" has a lower bound of 1e+13, beyond what the solver takes (magnitudes up to 1e+12)"},
+      {"an upper bound that can never hold",
+       [](mip::Env& env, mip::Var& x, mip::Var&, mip::RowArray& rows) {
+         rows.add((mip::Expr(env) += x) <= -inf);
+       },
+       "row \"R#1\" has an upper bound of -inf, which nothing meets"},
       {"a coefficient of an unnamed variable in an unnamed row",
        [](mip::Env& env, mip::Var&, mip::Var& y, mip::RowArray& rows) {
          rows.add((mip::Expr(env) += inf * y) <= 1.0);
        },
        "coefficient of variable \"C#1\" in row \"R#1\" is +inf"},
+      {"the second of two rows of one name",
+       [](mip::Env& env, mip::Var& x, mip::Var&, mip::RowArray& rows) {
+         rows.add((mip::Expr(env) += x) >= inf);
+         rows[1].setName("a");
+       },
+       "row \"a#1\" has a lower bound of +inf, which nothing meets"},
       {"a bound of an unnamed variable",
        [](mip::Env& env, mip::Var&, mip::Var&, mip::RowArray&) {
          mip::Var(env, -1e13, 0.0, mip::VarType::Continuous);
        },
        "variable \"C#2\" has a lower bound of -1e+13, beyond what the solver takes (magnitudes up to 1e+12)"},
+      // The second "C" would be C#1, the unnamed y's name.
+      {"a variable whose ranked name meets an unnamed one's",
+       [](mip::Env& env, mip::Var&, mip::Var&, mip::RowArray&) {
+         mip::Var(env, 0.0, 1.0, mip::VarType::Continuous, "C");
+         mip::Var(env, -1e13, 0.0, mip::VarType::Continuous, "C");
+       },
+       "variable \"C##1\" has a lower bound of -1e+13, beyond what the solver takes (magnitudes up to "
+       "1e+12)"},
+      {"a term past the columns in an unnamed row",
+       [](mip::Env& env, mip::Var&, mip::Var&, mip::RowArray& rows) {
+         mip::Expr e(env);
+         e += mip::Term{999, 2.0, env.id().serial};
+         rows.add(e <= 1.0);
+       },
+       "row \"R#1\" refers to variable 999, which its environment does not hold"},
+      {"the value of an unnamed variable without a solution",
+       [](mip::Env&, mip::Var& x, mip::Var& y, mip::RowArray& rows) { rows.add(x + y >= 5.0); },
+       "no solution value for variable \"C#1\"", Asked::ValueOfY},
       // The solve takes it; only the file cannot carry it.
       {"a range in an unnamed row",
        [](mip::Env& env, mip::Var& x, mip::Var&, mip::RowArray& rows) {
          rows.add(mip::Range(mip::Expr(env) += x, 0.0, 1.0));
        },
-       "row \"R#1\" has two different finite bounds; the LP writer does not write ranges", true},
+       "row \"R#1\" has two different finite bounds; the LP writer does not write ranges", Asked::Export},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -503,19 +592,105 @@ TEST(Mip, RefusalsNameWhatWasWritten) {
     c.build(env, x, y, rows);
     model.add(rows);
     model.add(mip::Objective(env, 0.0, mip::Sense::Minimize));
-    mip::Solver solver(model);
     const std::string dir = make_temp_dir("mip-names-");
     try {
-      if (c.file_only)
+      mip::Solver solver(model);
+      if (c.asked == Asked::Export) {
         solver.exportModel(dir + "/m.lp");
-      else
-        solver.solve();
+      } else {
+        solve_quietly(solver);
+        if (c.asked == Asked::ValueOfY) (void)solver.getValue(y);
+      }
       ADD_FAILURE() << "taken";
     } catch (const mip::Error& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
     std::filesystem::remove_all(dir);
     env.end();
+  }
+}
+
+// Every name in the file is distinct, whatever names the user gives: an
+// unnamed variable or row is called by its kind and position, and a name
+// given to several by its rank, which could meet. The file reads back in cbc
+// and glpsol to the model solved; names that cannot meet are written as they
+// always were. The model: minimise the sum of the variables, each an integer
+// in [1, 2], under rows k: sum >= k.
+TEST(Mip, WrittenNamesAreDistinct) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> variables;  // nullptr: unnamed
+    std::vector<const char*> rows;
+    std::string written;  // the variables' names as the file writes them, then the rows'
+    double optimum;
+  };
+  const Case cases[] = {
+      {"a name given twice meets an unnamed variable's", {nullptr, "C", "C"}, {}, "C#0 C##0 C#1", 3.0},
+      {"a name given twice meets an unnamed row's", {"x"}, {nullptr, "R", "R"}, "x R#0 R##0 R#1", 2.0},
+      {"names like generated ones, given once", {"C1", nullptr}, {"R1", nullptr}, "C1 C#1 R1 R#1", 2.0},
+      {"ranks that meet no unnamed one", {"x", "C", "C"}, {"R", "R"}, "x C#0 C#1 R#0 R#1", 3.0},
+  };
+  const std::string dir = make_temp_dir("mip-written-names-");
+  const std::regex bound(" 1 <= (\\S+) <= 2\n"), row("\n (\\S+): ");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mip::Env env;
+    mip::Model model(env);
+    mip::Objective obj(env, 0.0, mip::Sense::Minimize);
+    model.add(obj);
+    mip::Expr sum(env);
+    for (const char* name : c.variables) {
+      const mip::Var v(env, 1.0, 2.0, mip::VarType::Integer, name);
+      obj.setLinearCoef(v, 1.0);
+      sum += v;
+    }
+    mip::RowArray rows(env);
+    for (std::size_t k = 0; k < c.rows.size(); ++k) {
+      rows.add(sum >= static_cast<double>(k));
+      if (c.rows[k] != nullptr) rows[static_cast<int>(k)].setName(c.rows[k]);
+    }
+    model.add(rows);
+    mip::Solver solver(model);
+    solver.exportModel(dir + "/m.lp");
+    const std::string lp = slurp(dir + "/m.lp");
+    std::string written;
+    for (std::sregex_iterator it(lp.begin(), lp.end(), bound), end; it != end; ++it)
+      written += " " + (*it)[1].str();
+    for (std::sregex_iterator it(lp.begin(), lp.end(), row), end; it != end; ++it)
+      if ((*it)[1] != "obj" && (*it)[1] != "always#") written += " " + (*it)[1].str();
+    EXPECT_EQ(written, " " + c.written) << lp;
+    ASSERT_TRUE(solve_quietly(solver));
+    EXPECT_EQ(solver.getObjValue(), c.optimum);
+    const ReadBack cbc = cbc_read_back(dir, "m.lp"), glpk = glpsol_read_back(dir, "m.lp");
+    EXPECT_EQ(cbc.optimum, c.optimum) << cbc.log;
+    EXPECT_EQ(glpk.optimum, c.optimum) << glpk.log;
+    env.end();
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// The names of every list of a few names are distinct, and a message names
+// each as the file does.
+TEST(Mip, WrittenNamesOfEveryShortList) {
+  const std::vector<std::string> choices = {"", "C", "C1", "a"};
+  for (std::size_t length = 1; length <= 5; ++length) {
+    std::size_t lists = 1;
+    for (std::size_t k = 0; k < length; ++k) lists *= choices.size();
+    for (std::size_t code = 0; code < lists; ++code) {
+      std::vector<std::string> names;
+      for (std::size_t rest = code, k = 0; k < length; ++k, rest /= choices.size())
+        names.push_back(choices[rest % choices.size()]);
+      const std::vector<std::string> written = mip::written_names(names, 'C');
+      ASSERT_EQ(written.size(), names.size());
+      std::set<std::string> distinct(written.begin(), written.end());
+      EXPECT_EQ(distinct.size(), names.size()) << ::testing::PrintToString(written);
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        EXPECT_EQ(mip::written_name(names, 'C', k), written[k]) << ::testing::PrintToString(names);
+        if (!names[k].empty() && std::count(names.begin(), names.end(), names[k]) == 1) {
+          EXPECT_EQ(written[k], names[k]);
+        }
+      }
+    }
   }
 }
 
@@ -735,28 +910,34 @@ TEST(Mip, LpKeywordsAreNoVariableNames) {
 // constant term in silence, glpsol refuses it.
 TEST(Mip, ObjectiveConstantAndModelsWithoutRowsReadBackEverywhere) {
   const std::string dir = make_temp_dir("mip-constant-");
+  enum class Row { Real, None, Empty };
   struct Case {
     mip::Sense sense;
     double constant;
-    bool row;
+    Row row;
     double optimum;
   };
-  // 3 x with x integer in [1, 4], and x >= 1.5 where the case has a row.
-  // A model without rows, whatever its constant, still has a constraint
-  // section with something in it: GLPK refuses an empty one.
-  for (const Case c : {Case{mip::Sense::Minimize, 10.25, true, 16.25}, Case{mip::Sense::Maximize, -0.5, true, 11.5},
-                       Case{mip::Sense::Minimize, -7.0, true, -1.0}, Case{mip::Sense::Minimize, 0.0, false, 3.0},
-                       Case{mip::Sense::Maximize, 0.0, false, 12.0}, Case{mip::Sense::Minimize, -7.0, false, -4.0}}) {
-    SCOPED_TRACE(std::to_string(c.constant) + (c.row ? " with a row" : " without rows"));
+  // 3 x with x integer in [1, 4], and x >= 1.5 where the case has a row, or
+  // x - x >= -1 where it has an empty one. A model without rows, whatever its
+  // constant, still has a constraint section with something in it: GLPK
+  // refuses an empty one. Empty rows are written as no rows are.
+  for (const Case c : {Case{mip::Sense::Minimize, 10.25, Row::Real, 16.25},
+                       Case{mip::Sense::Maximize, -0.5, Row::Real, 11.5},
+                       Case{mip::Sense::Minimize, -7.0, Row::Real, -1.0},
+                       Case{mip::Sense::Minimize, 0.0, Row::None, 3.0},
+                       Case{mip::Sense::Maximize, 0.0, Row::None, 12.0},
+                       Case{mip::Sense::Minimize, -7.0, Row::None, -4.0},
+                       Case{mip::Sense::Maximize, 0.0, Row::Empty, 12.0},
+                       Case{mip::Sense::Minimize, -7.0, Row::Empty, -4.0}}) {
+    SCOPED_TRACE(std::to_string(c.constant) + " row " + std::to_string(static_cast<int>(c.row)));
     mip::Env env;
     mip::Model model(env);
     mip::Var x(env, 1.0, 4.0, mip::VarType::Integer, "x");
     mip::RowArray rows(env);
-    if (c.row) {
-      mip::Expr e(env);
-      e += x;
-      rows.add(e >= 1.5);
-    }
+    mip::Expr e(env);
+    e += x;
+    if (c.row == Row::Real) rows.add(e >= 1.5);
+    if (c.row == Row::Empty) rows.add(e - 1.0 * x >= -1.0);
     model.add(rows);
     mip::Objective obj(env, c.constant, c.sense);
     model.add(obj);
@@ -772,7 +953,7 @@ TEST(Mip, ObjectiveConstantAndModelsWithoutRowsReadBackEverywhere) {
     term << "\n";
     EXPECT_NE(lp.find(term.str()), std::string::npos) << lp;
     EXPECT_NE(lp.find(" constant# = 1\n"), std::string::npos) << lp;
-    EXPECT_EQ(lp.find(" always#: constant# >= 0\n") != std::string::npos, !c.row) << lp;
+    EXPECT_EQ(lp.find(" always#: constant# >= 0\n") != std::string::npos, c.row != Row::Real) << lp;
     const ReadBack cbc = cbc_read_back(dir, "m.lp"), glpk = glpsol_read_back(dir, "m.lp");
     EXPECT_EQ(cbc.optimum, c.optimum) << cbc.log;
     EXPECT_EQ(glpk.optimum, c.optimum) << glpk.log;
