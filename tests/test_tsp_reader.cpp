@@ -115,6 +115,17 @@ TEST(TspReader, RefusesWhatItCannotRead) {
        "node entry 2 of 3: \"1\\x01\\x7f\\x22\\x5c\\xc3\\xa9\" is not a number"},
       {"count with a byte that does not print", "DIMENSION \x1b[2J\n" + std::string(kCoords3),
        "the node count \"\\x1b[2J\" after"},
+      // The printable bytes at either end are shown as they are.
+      {"a tilde", entry2("1~2", "4"), "node entry 2 of 3: \"1~2\" is not a number"},
+      {"an exclamation mark", entry2("1!2", "4"), "node entry 2 of 3: \"1!2\" is not a number"},
+      {"a word of 64 bytes, shown whole", entry2(std::string(64, 'x'), "4"),
+       "node entry 2 of 3: \"" + std::string(64, 'x') + "\" is not a number"},
+      {"a word of 65 bytes, cut", entry2(std::string(65, 'x'), "4"),
+       "node entry 2 of 3: \"" + std::string(48, 'x') + "...\" (65 bytes) is not a number"},
+      {"keyword glued to a byte that does not print", "DIMENSION\x07: 3\n" + std::string(kCoords3),
+       "found \"DIMENSION\\x07:\""},
+      {"keyword glued to 100 kB", "DIMENSION" + std::string(100000, ':') + "\n" + std::string(kCoords3),
+       "found \"DIMENSION" + std::string(39, ':') + "...\" (100009 bytes)"},
   };
   for (const ErrorCase& c : cases) {
     C_Graph g;
@@ -270,6 +281,8 @@ TEST(TspReader, CoordinateWordsReadAsTheStreamReadsThem) {
       "1e0000000000000000000001", "0.1", "16777217", "3.4028235e38", "3.40282356e38",
       "-3.40282357e38", "1.17549435e-38", "1e-40", "1.4e-45", "7.1e-46", "7e-46", "1e-50", "-1e-50",
       "1e-99999", "1e99999", "0e999999999999999999999",
+      // Exponents past a long long: they must not wrap round.
+      "1e9223372036854775808", "1e-18446744073709551615",
       "1000000000000000000000000000000000000000000e-3",
       "0.00000000000000000000000000000000000000000000000000000000001e60",
       "1e", "e5", ".", "-", "+-1", "1e5e5", "1..2", "infinity", "-inf", "NAN", "0x1p3", "1,5",
