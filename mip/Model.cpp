@@ -284,10 +284,10 @@ Solver::Solver(const Model& model) : model_(new Extracted) {
         // Terms are checked as they are added; this keeps a term made by
         // hand, outside the operators, from indexing past the columns.
         if (t.var < 0 || static_cast<std::size_t>(t.var) >= n) {
-          std::vector<std::string> row_names;
+          std::vector<std::string> names;
           for (const ArrayData* b : md.arrays)
-            for (const Range& s : b->rows) row_names.push_back(s.getName());
-          throw Error("row \"" + written_name(row_names, 'R', m.rows.size()) + "\" refers to variable " +
+            for (const Range& other : b->rows) names.push_back(other.getName());
+          throw Error("row \"" + written_name(names, 'R', m.rows.size()) + "\" refers to variable " +
                       std::to_string(t.var) + ", which its environment does not hold");
         }
         int& s = slot[static_cast<std::size_t>(t.var)];

@@ -51,6 +51,14 @@ bool solve_quietly(mip::Solver& solver) {
   }
 }
 
+// Reads dir/m.lp back with the cbc and glpsol programs: both must find
+// `optimum`.
+void expect_read_back_everywhere(const std::string& dir, double optimum) {
+  const ReadBack cbc = cbc_read_back(dir, "m.lp"), glpk = glpsol_read_back(dir, "m.lp");
+  EXPECT_EQ(cbc.optimum, optimum) << cbc.log;
+  EXPECT_EQ(glpk.optimum, optimum) << glpk.log;
+}
+
 TEST(Mip, StatusWords) {
   const std::vector<std::pair<mip::Status, const char*>> words = {
       {mip::Status::Unknown, "Unknown"},   {mip::Status::Feasible, "Feasible"},
@@ -661,9 +669,7 @@ TEST(Mip, WrittenNamesAreDistinct) {
     EXPECT_EQ(written, " " + c.written) << lp;
     ASSERT_TRUE(solve_quietly(solver));
     EXPECT_EQ(solver.getObjValue(), c.optimum);
-    const ReadBack cbc = cbc_read_back(dir, "m.lp"), glpk = glpsol_read_back(dir, "m.lp");
-    EXPECT_EQ(cbc.optimum, c.optimum) << cbc.log;
-    EXPECT_EQ(glpk.optimum, c.optimum) << glpk.log;
+    expect_read_back_everywhere(dir, c.optimum);
     env.end();
   }
   std::filesystem::remove_all(dir);
@@ -898,9 +904,7 @@ TEST(Mip, LpKeywordsAreNoVariableNames) {
       solver.exportModel(dir + "/m.lp");
       ASSERT_TRUE(solve_quietly(solver));
       EXPECT_EQ(solver.getObjValue(), 13.0);
-      const ReadBack cbc = cbc_read_back(dir, "m.lp"), glpk = glpsol_read_back(dir, "m.lp");
-      EXPECT_EQ(cbc.optimum, 13.0) << cbc.log;
-      EXPECT_EQ(glpk.optimum, 13.0) << glpk.log;
+      expect_read_back_everywhere(dir, 13.0);
     });
   }
   std::filesystem::remove_all(dir);
@@ -954,9 +958,7 @@ TEST(Mip, ObjectiveConstantAndModelsWithoutRowsReadBackEverywhere) {
     EXPECT_NE(lp.find(term.str()), std::string::npos) << lp;
     EXPECT_NE(lp.find(" constant# = 1\n"), std::string::npos) << lp;
     EXPECT_EQ(lp.find(" always#: constant# >= 0\n") != std::string::npos, c.row != Row::Real) << lp;
-    const ReadBack cbc = cbc_read_back(dir, "m.lp"), glpk = glpsol_read_back(dir, "m.lp");
-    EXPECT_EQ(cbc.optimum, c.optimum) << cbc.log;
-    EXPECT_EQ(glpk.optimum, c.optimum) << glpk.log;
+    expect_read_back_everywhere(dir, c.optimum);
     env.end();
   }
   std::filesystem::remove_all(dir);
